@@ -1,0 +1,178 @@
+#include "base/text.h"
+
+#include <array>
+#include <cstdint>
+
+namespace gitcmt {
+namespace {
+
+// The non-ASCII White_Space characters, UTF-8 encoded. A valid sequence
+// starts with a lead byte, which can never be a continuation byte, so
+// matching these as whole sequences at either end of a text agrees with
+// decoding the text from its start, however malformed the rest is.
+constexpr std::array<std::string_view, 19> kWideSpaces = {
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80",
+    "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
+    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
+    "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
+};
+
+bool IsAsciiSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Length of the white-space character that `text` starts with, or 0.
+size_t LeadingSpace(std::string_view text) {
+  if (IsAsciiSpace(text.front())) return 1;
+  if (static_cast<unsigned char>(text.front()) < 0x80) return 0;
+  for (std::string_view space : kWideSpaces) {
+    if (text.starts_with(space)) return space.size();
+  }
+  return 0;
+}
+
+// Length of the white-space character that `text` ends with, or 0.
+size_t TrailingSpace(std::string_view text) {
+  if (IsAsciiSpace(text.back())) return 1;
+  if (static_cast<unsigned char>(text.back()) < 0x80) return 0;
+  for (std::string_view space : kWideSpaces) {
+    if (text.ends_with(space)) return space.size();
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view TrimSpace(std::string_view text) {
+  while (!text.empty()) {
+    size_t n = LeadingSpace(text);
+    if (n == 0) break;
+    text.remove_prefix(n);
+  }
+  while (!text.empty()) {
+    size_t n = TrailingSpace(text);
+    if (n == 0) break;
+    text.remove_suffix(n);
+  }
+  return text;
+}
+
+void TrimSpaceInPlace(std::string& text) {
+  std::string_view kept = TrimSpace(text);
+  size_t front = static_cast<size_t>(kept.data() - text.data());
+  size_t size = kept.size();
+  if (front > 0) text.erase(0, front);
+  text.resize(size);
+}
+
+}  // namespace gitcmt
+
+namespace gitcmt {
+namespace {
+
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+// Non-ASCII characters that do not print: the C1 controls, the format
+// characters, and the separators and spaces other than U+0020.
+constexpr Range kUnprintable[] = {
+    {0x80, 0xA0},       {0xAD, 0xAD},       {0x600, 0x605},
+    {0x61C, 0x61C},     {0x6DD, 0x6DD},     {0x70F, 0x70F},
+    {0x890, 0x891},     {0x8E2, 0x8E2},     {0x1680, 0x1680},
+    {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},
+    {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+
+bool IsPrintable(char32_t c) {
+  for (const Range& range : kUnprintable) {
+    if (c < range.first) return true;
+    if (c <= range.last) return false;
+  }
+  return true;
+}
+
+// Decodes the UTF-8 character at the start of `text`. Returns its length, or
+// 0 when the bytes there are not a valid, shortest-form encoding of a scalar
+// value.
+size_t DecodeUtf8(std::string_view text, char32_t& c) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  size_t size;
+  char32_t min;
+  if (lead < 0x80) {
+    c = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2, min = 0x80, c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3, min = 0x800, c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4, min = 0x10000, c = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < size) return 0;
+  for (size_t i = 1; i < size; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte(i) & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return size;
+}
+
+void AppendHex(std::string& out, uint32_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+    out += kDigits[(value >> shift) & 0xF];
+  }
+}
+
+}  // namespace
+
+std::string Quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  while (!text.empty()) {
+    char32_t c;
+    size_t size = DecodeUtf8(text, c);
+    if (size == 0) {
+      out += "\\x";
+      AppendHex(out, static_cast<unsigned char>(text.front()), 2);
+      text.remove_prefix(1);
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\v': out += "\\v"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\x";
+          AppendHex(out, c, 2);
+        } else if (c >= 0x80 && !IsPrintable(c)) {
+          out += c > 0xFFFF ? "\\U" : "\\u";
+          AppendHex(out, c, c > 0xFFFF ? 8 : 4);
+        } else {
+          out.append(text.substr(0, size));
+        }
+    }
+    text.remove_prefix(size);
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace gitcmt

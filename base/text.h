@@ -1,0 +1,34 @@
+// Text helpers shared by the dialogue and the git hand-off.
+#ifndef BASE_TEXT_H_
+#define BASE_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace gitcmt {
+
+/// Returns `text` without its leading and trailing white space, where white
+/// space is every character with the Unicode White_Space property: tab, line
+/// feed, vertical tab, form feed, carriage return, space, U+0085, U+00A0,
+/// U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
+/// Inner white space stays. Bytes that are not valid UTF-8 are never white
+/// space and are kept as they are; nothing is read outside `text`.
+[[nodiscard]] std::string_view TrimSpace(std::string_view text);
+
+/// Trims `text` in place, as `TrimSpace` does, without copying what stays
+/// more than once.
+void TrimSpaceInPlace(std::string& text);
+
+/// Returns `text` in double quotes, fit for one line of output: a quote or
+/// backslash gets a backslash before it; the bytes BEL, BS, FF, LF, CR, TAB
+/// and VT become \a \b \f \n \r \t \v; other bytes below 0x20, 0x7f and
+/// bytes that are not part of valid UTF-8 become \x and two hex digits;
+/// valid characters that do not print (C1 controls, format characters such
+/// as U+200B, the line and paragraph separators, spaces other than U+0020)
+/// become \u and four hex digits, or \U and eight above U+FFFF. Every other
+/// character stays as it is, so "是" stays "是".
+[[nodiscard]] std::string Quote(std::string_view text);
+
+}  // namespace gitcmt
+
+#endif  // BASE_TEXT_H_

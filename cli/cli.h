@@ -1,0 +1,63 @@
+// The entry: parses the command line, then prints the author notice or runs
+// the dialogue and the commit once, and decides the exit status.
+//
+// Exit statuses: 0 after a commit, a usage request or the author notice;
+// git's own status when git refused the commit; 1 when the commit could not
+// be attempted or the input ended before the required answers; 2 for an
+// option error. When the user interrupts git, or SIGTERM or SIGHUP reach the
+// tool while git runs, the tool ends by that signal.
+#ifndef CLI_CLI_H_
+#define CLI_CLI_H_
+
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string_view>
+
+#include "dialogue/dialogue.h"
+
+namespace gitcmt {
+
+/// The command-line options; each is false unless given.
+struct Options {
+  bool amend = false;   ///< replace the last commit
+  bool S = false;       ///< sign the commit
+  bool author = false;  ///< print the author notice and stop
+};
+
+/// What the command line asked for.
+struct ParsedCommandLine {
+  Options options;
+  /// Set when the run ends at once with this status: 2 after an option
+  /// error, 0 after a usage request.
+  std::optional<int> exit_status;
+};
+
+/// Parses `args` (the arguments after the program name) into options. An
+/// argument that does not start with "-", or is "-", ends the options, and
+/// so does "--", which is consumed; what follows is ignored. Options take one
+/// or two hyphens and an optional "=value" (1, t, T, TRUE, true, True, 0, f,
+/// F, FALSE, false or False). Errors go to `err` as a line followed by the
+/// usage listing; -h and -help write only the listing. `program` names the
+/// program in the listing.
+[[nodiscard]] ParsedCommandLine ParseOptions(
+    std::span<const std::string_view> args, std::string_view program,
+    std::ostream& err);
+
+/// Writes the usage listing: "Usage of <program>:" and the options in byte
+/// order of their names, each with its help text.
+void Usage(std::string_view program, std::ostream& err);
+
+/// Writes the six lines of the author notice.
+void Author(std::ostream& out);
+
+/// Runs the tool for the argument vector `argv` (argument 0 being the
+/// program as invoked; "git-cmt" stands in when there is none): answers are
+/// read from `in`, everything the tool says goes to `out`, and only option
+/// errors and the usage listing go to `err`. Returns the exit status.
+[[nodiscard]] int Run(int argc, const char* const argv[], StdinReader& in,
+                      std::ostream& out, std::ostream& err);
+
+}  // namespace gitcmt
+
+#endif  // CLI_CLI_H_

@@ -1,0 +1,121 @@
+#include "commit/commit.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/text.h"
+#include "commit/posix.h"
+
+namespace gitcmt {
+namespace {
+
+constexpr std::string_view kGit = "git";
+
+Failure ExecFailure(std::string_view reason) {
+  return Failure{"exec: \"" + std::string(kGit) + "\": " + std::string(reason)};
+}
+
+}  // namespace
+
+std::string GenerateCommit(const Commit& commit) {
+  constexpr std::string_view kBreaking = "BREAKING CHANGE: ";
+  constexpr std::string_view kCloses = "Closes fix ";
+  size_t size = commit.Type.Name.size() + commit.Scope.size() +
+                commit.Subject.size() + 6;
+  if (commit.Body) size += commit.Body->size() + 2;
+  if (commit.BreakingChange) {
+    size += kBreaking.size() + commit.BreakingChange->size() + 2;
+  }
+  if (commit.Closes) size += kCloses.size() + commit.Closes->size();
+
+  std::string message;
+  message.reserve(size);
+  message.append(commit.Type.Name);
+  message += '(';
+  message += commit.Scope;
+  message += "): ";
+  message += commit.Subject;
+  message += "\n\n";
+  if (commit.Body) {
+    message += *commit.Body;
+    message += "\n\n";
+  }
+  if (commit.BreakingChange) {
+    message += kBreaking;
+    message += *commit.BreakingChange;
+    message += "\n\n";
+  }
+  if (commit.Closes) {
+    message += kCloses;
+    message += *commit.Closes;
+  }
+  return message;
+}
+
+std::vector<std::string> GitArguments(const std::string& message_path,
+                                      bool amend, bool sign) {
+  std::vector<std::string> args = {"commit"};
+  if (amend) args.emplace_back("--amend");
+  if (sign) args.emplace_back("-S");
+  args.emplace_back("-F");
+  args.push_back(message_path);
+  return args;
+}
+
+GitResult GitCommit(std::string_view message, bool amend, bool sign,
+                    std::ostream& out) {
+  GitResult result;
+  SignalScope signals;
+  TempFile file;
+  if (auto failure = file.Create(TempDirectory(), SystemRandom)) {
+    result.failure = std::move(failure);
+    return result;
+  }
+  if (auto failure = file.Write(message)) {
+    result.failure = std::move(failure);
+    return result;
+  }
+
+  std::optional<std::string> git = FindInPath(kGit, std::getenv("PATH"));
+  if (!git) {
+    result.failure = ExecFailure("executable file not found in $PATH");
+    return result;
+  }
+  if (git->front() != '/') {
+    result.failure = ExecFailure(
+        "cannot run executable found relative to current directory");
+    return result;
+  }
+
+  std::vector<std::string> argv = GitArguments(file.path(), amend, sign);
+  argv.insert(argv.begin(), std::string(kGit));
+  RunResult run = RunCaptured(*git, argv);
+  // The message is gone before anything is printed, so that an output that
+  // is closed or broken cannot keep it on disk.
+  file.Remove();
+  result.end_signal = SignalScope::TakePendingSignal();
+
+  if (run.failure) {
+    result.failure = std::move(run.failure);
+    return result;
+  }
+  if (run.signal != 0) {
+    result.failure =
+        Failure{"run: " + Quote(*git) + ": killed by signal " +
+                std::to_string(run.signal) + " (" + strsignal(run.signal) +
+                ")"};
+    if (run.signal == SIGINT || run.signal == SIGQUIT) {
+      result.end_signal = run.signal;
+    }
+    return result;
+  }
+  result.status = run.status;
+  TrimSpaceInPlace(run.output);
+  run.output += '\n';
+  out.write(run.output.data(), static_cast<std::streamsize>(run.output.size()));
+  out.flush();
+  return result;
+}
+
+}  // namespace gitcmt

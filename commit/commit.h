@@ -1,0 +1,78 @@
+// The commit hand-off: lays a filled `Commit` out as message text and commits
+// that text by running `git commit -F` on a temporary file.
+//
+// Calling sequence:
+//
+//   std::string message = GenerateCommit(commit);
+//   GitResult result = GitCommit(message, amend, sign, out);
+//
+// `GitCommit` owns the message file from its creation to its removal. The
+// file is created new, with mode 0600, as "git_commit_" and a random number
+// in $TMPDIR (or /tmp), and it is removed on every way out: as soon as git
+// has ended, when writing it fails, and when SIGINT, SIGQUIT, SIGTERM or
+// SIGHUP end the tool before git runs. While git runs, SIGINT and SIGQUIT
+// are left to git (which gets them from the terminal itself) and SIGTERM and
+// SIGHUP are passed on to it; the tool then ends by that signal once the file
+// is gone, as `GitResult::end_signal` tells the caller.
+//
+// What went wrong is reported in the result, never thrown: a `Failure` line
+// when the commit could not be attempted or git did not end normally, and
+// otherwise git's own exit status, with git's output already written out.
+#ifndef COMMIT_COMMIT_H_
+#define COMMIT_COMMIT_H_
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/types.h"
+
+namespace gitcmt {
+
+/// Returns the message text for `commit`: the header "type(scope): subject",
+/// two line feeds, then the body, "BREAKING CHANGE: " with the note, and
+/// "Closes fix " with the issues, each only when present. The body and the
+/// note are each followed by two line feeds; the issues end the text with no
+/// line feed after them. The texts are copied as they are.
+///
+/// Example:
+///
+///   fix(parser): handle empty input\n
+///   \n
+///   Closes fix #12
+[[nodiscard]] std::string GenerateCommit(const Commit& commit);
+
+/// Returns the arguments after the program name for committing with the
+/// message in `message_path`: "commit", then "--amend" and "-S" when asked
+/// for, then "-F" and the path.
+[[nodiscard]] std::vector<std::string> GitArguments(
+    const std::string& message_path, bool amend, bool sign);
+
+/// How a `GitCommit` call ended.
+struct GitResult {
+  /// Set when the commit could not be attempted (the message file could not
+  /// be made or written, git was not found or could not start) or git did
+  /// not end normally. Then nothing else was written to the output.
+  std::optional<Failure> failure;
+  /// git's exit status, when git ran and exited by itself.
+  int status = 0;
+  /// When not 0, the signal the tool has to end by once the caller has shown
+  /// the failure: SIGINT or SIGQUIT when it ended git (the user interrupted),
+  /// or SIGTERM or SIGHUP when one reached the tool while git ran.
+  int end_signal = 0;
+};
+
+/// Writes `message` to a new temporary file, runs git with `GitArguments` on
+/// it in the current directory, waits for git to end, removes the file, and
+/// writes git's trimmed output and a line feed to `out`. git is looked up in
+/// the directories of $PATH and must be found through an absolute one; its
+/// standard input is /dev/null and both its output streams go, in order,
+/// into one pipe.
+[[nodiscard]] GitResult GitCommit(std::string_view message, bool amend,
+                                  bool sign, std::ostream& out);
+
+}  // namespace gitcmt
+
+#endif  // COMMIT_COMMIT_H_

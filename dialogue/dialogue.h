@@ -1,0 +1,133 @@
+// The console dialogue: the shared line reader over standard input, the
+// commit-type catalogue and the six questions.
+//
+// Calling sequence: create one `StdinReader` when the program starts, then
+// call `InputType`, `InputScope`, `InputSubject`, `InputBody`,
+// `InputBreakingChange` and `InputCloses` in that order, all through that
+// reader. Each writes its question to `out` and reads one answer per line;
+// the required ones ask again until they get an acceptable answer.
+//
+// Nothing here fails. The one condition a caller has to know of is the end of
+// the input for good (a finished pipe or file, or a failed read): then a
+// pending required question cannot be answered any more, and `InputType`,
+// `InputScope` and `InputSubject` say so by returning no value instead of
+// asking forever. On a terminal the end-of-input key only empties the answer
+// being typed, and the question comes back.
+#ifndef DIALOGUE_DIALOGUE_H_
+#define DIALOGUE_DIALOGUE_H_
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "base/types.h"
+
+namespace gitcmt {
+
+/// The commit types, in the order they are listed and numbered from 1.
+inline constexpr std::array<CommitType, 8> CommitTypes = {{
+    {"feat", "新的功能"},
+    {"fix", "修补错误"},
+    {"docs", "文档修改"},
+    {"style", "格式变化"},
+    {"refactor", "重构代码"},
+    {"perf", "性能提高"},
+    {"test", "测试用例"},
+    {"chore", "构建变动"},
+}};
+
+/// Where `StdinReader` gets its bytes from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  /// Reads at most `size` bytes into `buffer` and returns how many it read:
+  /// more than 0, 0 at the end of the input, or -1 when the read failed.
+  virtual long Read(char* buffer, size_t size) = 0;
+
+  /// Tells whether the input is a terminal, where the end of the input only
+  /// ends the answer being typed and the next read waits for more.
+  virtual bool IsTerminal() const = 0;
+};
+
+/// A `ByteSource` over an open file descriptor. Interrupted reads are tried
+/// again, and a non-blocking descriptor is waited on rather than taken for
+/// ended.
+class FdSource : public ByteSource {
+ public:
+  explicit FdSource(int fd);
+  long Read(char* buffer, size_t size) override;
+  bool IsTerminal() const override { return terminal_; }
+
+ private:
+  int fd_;
+  bool terminal_;
+};
+
+/// A buffered line reader shared by all questions, so that answers typed
+/// ahead or piped in are handed out one line per question and none is lost.
+/// A line of any length is read whole; the buffer size is no limit on it.
+class StdinReader {
+ public:
+  static constexpr size_t kBufferSize = 4096;
+
+  explicit StdinReader(ByteSource& source) : source_(source) {}
+  StdinReader(const StdinReader&) = delete;
+  StdinReader& operator=(const StdinReader&) = delete;
+
+  /// Replaces `line` with the bytes up to the next line feed, which is
+  /// consumed and not stored. Returns true when a line feed ended the line;
+  /// false when the input ended or a read failed first, in which case `line`
+  /// holds what came before (possibly nothing).
+  bool ReadLine(std::string& line);
+
+  /// Tells whether the input has ended for good: a read failed, or a source
+  /// that is not a terminal reached its end. Every later read is empty.
+  bool Ended() const { return ended_; }
+
+ private:
+  ByteSource& source_;
+  char buffer_[kBufferSize];
+  size_t start_ = 0;
+  size_t end_ = 0;
+  bool ended_ = false;
+};
+
+/// Writes one line feed: the empty line after every answer.
+void NewLine(std::ostream& out);
+
+/// Lists the catalogue as lines of the form "[1] feat:\t新的功能", asks for a
+/// type, and returns the entry chosen by its number (1 to 8, with an optional
+/// sign and leading zeros) or by its exact name. Anything else brings an
+/// empty line, the list and the question again. Returns nullptr only when the
+/// input has ended for good before an acceptable answer.
+[[nodiscard]] const CommitType* InputType(StdinReader& in, std::ostream& out);
+
+/// Asks for the scope and returns the trimmed, non-empty answer; an empty one
+/// is asked for again. Returns no value only when the input has ended for
+/// good before a non-empty answer.
+[[nodiscard]] std::optional<std::string> InputScope(StdinReader& in,
+                                                    std::ostream& out);
+
+/// Asks for the short description; answers as `InputScope` does.
+[[nodiscard]] std::optional<std::string> InputSubject(StdinReader& in,
+                                                      std::ostream& out);
+
+/// Asks for the full description and returns the trimmed answer, or no value
+/// when it is empty or the input has ended.
+[[nodiscard]] std::optional<std::string> InputBody(StdinReader& in,
+                                                   std::ostream& out);
+
+/// Asks for a note on a breaking change; answers as `InputBody` does.
+[[nodiscard]] std::optional<std::string> InputBreakingChange(
+    StdinReader& in, std::ostream& out);
+
+/// Asks for the issues the commit closes; answers as `InputBody` does.
+[[nodiscard]] std::optional<std::string> InputCloses(StdinReader& in,
+                                                     std::ostream& out);
+
+}  // namespace gitcmt
+
+#endif  // DIALOGUE_DIALOGUE_H_
