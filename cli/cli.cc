@@ -148,7 +148,7 @@ int Run(int argc, const char* const argv[], StdinReader& in,
   std::string_view program = kDefaultProgram;
   std::vector<std::string_view> args;
   if (argc > 0 && argv[0] != nullptr) {
-    program = argv[0];
+    if (*argv[0] != '\0') program = argv[0];
     args.assign(argv + 1, argv + argc);
   }
   ParsedCommandLine parsed = ParseOptions(args, program, err);

@@ -52,9 +52,10 @@ void Usage(std::string_view program, std::ostream& err);
 void Author(std::ostream& out);
 
 /// Runs the tool for the argument vector `argv` (argument 0 being the
-/// program as invoked; "git-cmt" stands in when there is none): answers are
-/// read from `in`, everything the tool says goes to `out`, and only option
-/// errors and the usage listing go to `err`. Returns the exit status.
+/// program as invoked; "git-cmt" stands in when it is missing or empty):
+/// answers are read from `in`, everything the tool says goes to `out`, and
+/// only option errors and the usage listing go to `err`. Returns the exit
+/// status.
 [[nodiscard]] int Run(int argc, const char* const argv[], StdinReader& in,
                       std::ostream& out, std::ostream& err);
 

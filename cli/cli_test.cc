@@ -1,1 +1,166 @@
+#include "cli/cli.h"
+
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gitcmt {
+namespace {
+
+const std::string kUsage =
+    "Usage of git-cmt:\n"
+    "  -S\t对commit进行签名\n"
+    "  -amend\n"
+    "    \t覆盖上次提交信息\n"
+    "  -author\n"
+    "    \t关于本软件开发者\n";
+
+TEST(ParseOptions, Table) {
+  struct Case {
+    std::vector<std::string_view> args;
+    Options want;
+    std::optional<int> status;
+    std::string err;
+  } cases[] = {
+      {{}, {}, {}, ""},
+      {{"-amend"}, {.amend = true}, {}, ""},
+      {{"--amend"}, {.amend = true}, {}, ""},
+      {{"-S"}, {.S = true}, {}, ""},
+      {{"-author", "-amend", "-S"}, {true, true, true}, {}, ""},
+      {{"-S", "-amend", "extra", "words"}, {true, true, false}, {}, ""},
+      {{"-amend", "false"}, {.amend = true}, {}, ""},
+      {{"-amend", "-", "-S"}, {.amend = true}, {}, ""},
+      {{"-amend", "--", "-S", "-x"}, {.amend = true}, {}, ""},
+      {{"words", "-S"}, {}, {}, ""},
+      {{"-amend=false"}, {}, {}, ""},
+      {{"-amend", "-amend=0"}, {}, {}, ""},
+      {{"--S=True", "-amend=t", "-author=FALSE"}, {true, true, false}, {}, ""},
+      {{"-amend=1", "-S=T", "-author=TRUE"}, {true, true, true}, {}, ""},
+      {{"-S=true", "-amend=f", "-author=F"}, {.S = true}, {}, ""},
+      {{"-h"}, {}, 0, kUsage},
+      {{"--help"}, {}, 0, kUsage},
+      {{"-help=no"}, {}, 0, kUsage},
+      {{"-S", "-h", "-x"}, {}, 0, kUsage},
+      {{"-x"}, {}, 2, "flag provided but not defined: -x\n" + kUsage},
+      {{"-s"}, {}, 2, "flag provided but not defined: -s\n" + kUsage},
+      {{"--Amend=1"}, {}, 2, "flag provided but not defined: -Amend\n" + kUsage},
+      {{"-amend=yes"},
+       {},
+       2,
+       "invalid boolean value \"yes\" for -amend: parse error\n" + kUsage},
+      {{"--S="},
+       {},
+       2,
+       "invalid boolean value \"\" for -S: parse error\n" + kUsage},
+      {{"-amend=\xE6\x98\xAF\n\"\xFF"},
+       {},
+       2,
+       "invalid boolean value \"\xE6\x98\xAF\\n\\\"\\xff\" for -amend: "
+       "parse error\n" +
+           kUsage},
+      {{"---amend"}, {}, 2, "bad flag syntax: ---amend\n" + kUsage},
+      {{"-=1"}, {}, 2, "bad flag syntax: -=1\n" + kUsage},
+      {{"--=x"}, {}, 2, "bad flag syntax: --=x\n" + kUsage},
+      {{"-amend", "-y", "-amend=bad"},
+       {},
+       2,
+       "flag provided but not defined: -y\n" + kUsage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::ostringstream err;
+    ParsedCommandLine parsed = ParseOptions(c.args, "git-cmt", err);
+    EXPECT_EQ(parsed.exit_status, c.status);
+    EXPECT_EQ(err.str(), c.err);
+    if (!c.status) {
+      EXPECT_EQ(parsed.options.amend, c.want.amend);
+      EXPECT_EQ(parsed.options.S, c.want.S);
+      EXPECT_EQ(parsed.options.author, c.want.author);
+    }
+  }
+}
+
+class ClosedInput : public ByteSource {
+ public:
+  long Read(char*, size_t) override {
+    ++reads;
+    return 0;
+  }
+  bool IsTerminal() const override { return false; }
+  int reads = 0;
+};
+
+struct RunOutput {
+  int status;
+  std::string out;
+  std::string err;
+  int reads;
+};
+
+RunOutput RunWith(std::vector<const char*> argv) {
+  ClosedInput input;
+  StdinReader reader(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  int status =
+      Run(static_cast<int>(argv.size()), argv.data(), reader, out, err);
+  return {status, out.str(), err.str(), input.reads};
+}
+
+TEST(Run, UsageNamesTheProgramAsInvoked) {
+  RunOutput run = RunWith({"/usr/local/bin/git-cmt", "-h"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+            "Usage of /usr/local/bin/git-cmt:");
+  EXPECT_EQ(run.reads, 0);
+}
+
+TEST(Run, MissingArgumentZeroIsTheToolName) {
+  RunOutput run = RunWith({"", "-h"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, kUsage);
+
+  // With no argument vector at all there are no options: the dialogue runs.
+  run = RunWith({});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Run, OptionErrorReadsNothing) {
+  RunOutput run = RunWith({"git-cmt", "-amend=yes"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.reads, 0);
+}
+
+TEST(Run, AuthorNoticeOnly) {
+  RunOutput run = RunWith({"git-cmt", "-author", "-amend", "-S"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.reads, 0);
+  std::istringstream lines(run.out);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_TRUE(got[0].starts_with("welcome to our website "));
+  EXPECT_EQ(got[1], std::string(40, '-'));
+  EXPECT_TRUE(got[2].starts_with("腾讯扣扣："));
+  EXPECT_TRUE(got[3].starts_with("电子邮箱："));
+  EXPECT_EQ(got[4], std::string(40, '-'));
+  EXPECT_FALSE(got[5].empty());
+  EXPECT_EQ(run.out.back(), '\n');
+}
+
+TEST(Run, EndOfInputCommitsNothing) {
+  RunOutput run = RunWith({"git-cmt", "-S"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.ends_with("选择或输入一个提交类型(必填): \n"
+                                "输入已结束，未提交任何内容\n"));
+  EXPECT_EQ(run.reads, 1);
+}
+
+}  // namespace
+}  // namespace gitcmt

@@ -124,8 +124,10 @@ class SpawnSetup {
     posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions_, output, STDERR_FILENO);
     posix_spawnattr_init(&attr_);
+    // Every signal, including the ones the C library keeps for itself and
+    // that sigfillset() leaves out: otherwise they would reach git ignored.
     sigset_t all;
-    sigfillset(&all);
+    std::memset(&all, 0xff, sizeof all);
     posix_spawnattr_setsigdefault(&attr_, &all);
     sigset_t none;
     sigemptyset(&none);
