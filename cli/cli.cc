@@ -161,8 +161,9 @@ int Run(int argc, const char* const argv[], StdinReader& in,
 
   std::string message;
   {
-    // The answers live only until the message is laid out, so that a huge
-    // one is held once, not twice, while git runs.
+    // The answers live only until the message is laid out, and the message
+    // takes over the body's storage, so that a huge answer is held once,
+    // never twice.
     const CommitType* type = InputType(in, out);
     if (type == nullptr) return InputEnded(out);
     std::optional<std::string> scope = InputScope(in, out);
@@ -176,7 +177,7 @@ int Run(int argc, const char* const argv[], StdinReader& in,
                   .Body = InputBody(in, out),
                   .BreakingChange = InputBreakingChange(in, out),
                   .Closes = InputCloses(in, out)};
-    message = GenerateCommit(commit);
+    message = GenerateCommit(std::move(commit));
   }
 
   GitResult result = GitCommit(message, options.amend, options.S, out);

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/text.h"
 #include "commit/posix.h"
@@ -16,11 +17,10 @@ Failure ExecFailure(std::string_view reason) {
   return Failure{"exec: \"" + std::string(kGit) + "\": " + std::string(reason)};
 }
 
-}  // namespace
+constexpr std::string_view kBreaking = "BREAKING CHANGE: ";
+constexpr std::string_view kCloses = "Closes fix ";
 
-std::string GenerateCommit(const Commit& commit) {
-  constexpr std::string_view kBreaking = "BREAKING CHANGE: ";
-  constexpr std::string_view kCloses = "Closes fix ";
+size_t MessageSize(const Commit& commit) {
   size_t size = commit.Type.Name.size() + commit.Scope.size() +
                 commit.Subject.size() + 6;
   if (commit.Body) size += commit.Body->size() + 2;
@@ -28,19 +28,21 @@ std::string GenerateCommit(const Commit& commit) {
     size += kBreaking.size() + commit.BreakingChange->size() + 2;
   }
   if (commit.Closes) size += kCloses.size() + commit.Closes->size();
+  return size;
+}
 
-  std::string message;
-  message.reserve(size);
+// Appends "type(scope): subject" and two line feeds.
+void AppendHeader(const Commit& commit, std::string& message) {
   message.append(commit.Type.Name);
   message += '(';
   message += commit.Scope;
   message += "): ";
   message += commit.Subject;
   message += "\n\n";
-  if (commit.Body) {
-    message += *commit.Body;
-    message += "\n\n";
-  }
+}
+
+// Appends what follows the body: the note and the issues, when present.
+void AppendTail(const Commit& commit, std::string& message) {
   if (commit.BreakingChange) {
     message += kBreaking;
     message += *commit.BreakingChange;
@@ -50,6 +52,34 @@ std::string GenerateCommit(const Commit& commit) {
     message += kCloses;
     message += *commit.Closes;
   }
+}
+
+}  // namespace
+
+std::string GenerateCommit(const Commit& commit) {
+  std::string message;
+  message.reserve(MessageSize(commit));
+  AppendHeader(commit, message);
+  if (commit.Body) {
+    message += *commit.Body;
+    message += "\n\n";
+  }
+  AppendTail(commit, message);
+  return message;
+}
+
+std::string GenerateCommit(Commit&& commit) {
+  if (!commit.Body) return GenerateCommit(std::as_const(commit));
+  const size_t size = MessageSize(commit);
+  std::string header;
+  AppendHeader(commit, header);
+  // The body stays where it is, unless its storage is too small for the
+  // whole message; the header goes in front of it.
+  std::string message = std::move(*commit.Body);
+  message.reserve(size);
+  message.insert(0, header);
+  message += "\n\n";
+  AppendTail(commit, message);
   return message;
 }
 

@@ -3,7 +3,7 @@
 //
 // Calling sequence:
 //
-//   std::string message = GenerateCommit(commit);
+//   std::string message = GenerateCommit(std::move(commit));
 //   GitResult result = GitCommit(message, amend, sign, out);
 //
 // `GitCommit` owns the message file from its creation to its removal. The
@@ -43,6 +43,11 @@ namespace gitcmt {
 ///   \n
 ///   Closes fix #12
 [[nodiscard]] std::string GenerateCommit(const Commit& commit);
+
+/// Returns the same text, built in the storage of the body when there is
+/// one, so that a huge body is never held twice: the body is moved from and
+/// left unspecified.
+[[nodiscard]] std::string GenerateCommit(Commit&& commit);
 
 /// Returns the arguments after the program name for committing with the
 /// message in `message_path`: "commit", then "--amend" and "-S" when asked

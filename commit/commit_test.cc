@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gitcmt {
@@ -44,6 +45,29 @@ TEST(GenerateCommit, Layout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(GenerateCommit(c.commit), c.want);
+    Commit taken = c.commit;
+    EXPECT_EQ(GenerateCommit(std::move(taken)), c.want);
+  }
+}
+
+// Laid out from a commit it may take apart, the message is built in the
+// storage of the body when that is large enough, so that a huge body is not
+// held twice; otherwise the text is the same all the same.
+TEST(GenerateCommit, TakesOverTheBody) {
+  const std::string body(100000, 'x');
+  const std::string want =
+      "fix(parser): s\n\n" + body + "\n\nBREAKING CHANGE: b\n\nCloses fix #1";
+  for (bool room : {false, true}) {
+    SCOPED_TRACE(room);
+    Commit commit{kFix, "parser", "s", body, "b", "#1"};
+    commit.Body->shrink_to_fit();
+    if (room) commit.Body->reserve(want.size());
+    const char* storage = commit.Body->data();
+    std::string message = GenerateCommit(std::move(commit));
+    EXPECT_EQ(message, want);
+    if (room) {
+      EXPECT_EQ(message.data(), storage);
+    }
   }
 }
 
