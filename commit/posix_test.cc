@@ -204,7 +204,9 @@ TEST(RunCaptured, ChildGetsNullInputAndCleanSignals) {
   RunResult run = RunCaptured(
       "/bin/sh",
       {"sh", "-c",
-       "cat; readlink /proc/self/fd/0; grep -E '^Sig(Blk|Ign)' /proc/$$/status"});
+       // exec: a shell waiting for a child may block signals meanwhile.
+       "cat; readlink /proc/self/fd/0; "
+       "exec grep -E '^Sig(Blk|Ign)' /proc/self/status"});
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   signal(SIGINT, old_int);
   ASSERT_FALSE(run.failure);
