@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/text.h"
 #include "commit/commit.h"
@@ -108,6 +109,29 @@ void BM_GenerateCommit(benchmark::State& state) {
   SetBytes(state, size);
 }
 BENCHMARK(BM_GenerateCommit)->Arg(40)->Arg(1 << 20)->Arg(16 << 20);
+
+// The same, from a commit that the layout may take apart, as a run does: the
+// message is built in the body's storage. Making each commit is not timed.
+void BM_GenerateCommitTakingBody(benchmark::State& state) {
+  const std::string body(static_cast<size_t>(state.range(0)), 'x');
+  size_t size = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Commit commit{.Type = CommitTypes[1],
+                  .Scope = "parser",
+                  .Subject = "handle empty input",
+                  .Body = body,
+                  .BreakingChange = "The old entry point is gone.",
+                  .Closes = "#12"};
+    commit.Body->reserve(body.size() + 100);
+    state.ResumeTiming();
+    std::string message = GenerateCommit(std::move(commit));
+    size = message.size();
+    benchmark::DoNotOptimize(message.data());
+  }
+  SetBytes(state, size);
+}
+BENCHMARK(BM_GenerateCommitTakingBody)->Arg(1 << 20)->Arg(16 << 20);
 
 }  // namespace
 }  // namespace gitcmt
