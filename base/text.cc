@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace gitcmt {
 namespace {
@@ -18,9 +19,7 @@ constexpr std::array<std::string_view, 19> kWideSpaces = {
     "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
 };
 
-bool IsAsciiSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Length of the white-space character that `text` starts with, or 0.
 size_t LeadingSpace(std::string_view text) {
@@ -126,6 +125,20 @@ size_t DecodeUtf8(std::string_view text, char32_t& c) {
   return size;
 }
 
+// The escapes that stand for one byte: the quote, the backslash and the
+// C-style controls. Empty for any other character.
+std::string_view ShortEscape(char32_t c) {
+  constexpr std::pair<char32_t, std::string_view> kEscapes[] = {
+      {'"', "\\\""}, {'\\', "\\\\"}, {'\a', "\\a"},
+      {'\b', "\\b"}, {'\f', "\\f"},  {'\n', "\\n"},
+      {'\r', "\\r"}, {'\t', "\\t"},  {'\v', "\\v"},
+  };
+  for (const auto& [byte, escape] : kEscapes) {
+    if (c == byte) return escape;
+  }
+  return {};
+}
+
 void AppendHex(std::string& out, uint32_t value, int digits) {
   static constexpr char kDigits[] = "0123456789abcdef";
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
@@ -148,26 +161,16 @@ std::string Quote(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\x";
-          AppendHex(out, c, 2);
-        } else if (c >= 0x80 && !IsPrintable(c)) {
-          out += c > 0xFFFF ? "\\U" : "\\u";
-          AppendHex(out, c, c > 0xFFFF ? 8 : 4);
-        } else {
-          out.append(text.substr(0, size));
-        }
+    if (std::string_view escape = ShortEscape(c); !escape.empty()) {
+      out += escape;
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      AppendHex(out, c, 2);
+    } else if (c >= 0x80 && !IsPrintable(c)) {
+      out += c > 0xFFFF ? "\\U" : "\\u";
+      AppendHex(out, c, c > 0xFFFF ? 8 : 4);
+    } else {
+      out.append(text.substr(0, size));
     }
     text.remove_prefix(size);
   }

@@ -8,6 +8,17 @@ namespace gitcmt {
 namespace {
 
 TEST(TrimSpace, Table) {
+  const std::string nel = "\xC2\x85";         // U+0085
+  const std::string nbsp = "\xC2\xA0";        // U+00A0
+  const std::string ogham = "\xE1\x9A\x80";   // U+1680
+  const std::string hair = "\xE2\x80\x8A";    // U+200A
+  const std::string line = "\xE2\x80\xA8";    // U+2028
+  const std::string para = "\xE2\x80\xA9";    // U+2029
+  const std::string narrow = "\xE2\x80\xAF";  // U+202F
+  const std::string math = "\xE2\x81\x9F";    // U+205F
+  const std::string ideo = "\xE3\x80\x80";    // U+3000
+  const std::string zwsp = "\xE2\x80\x8B";    // U+200B, not white space
+  const std::string bom = "\xEF\xBB\xBF";     // U+FEFF, not white space
   struct Case {
     std::string in;
     std::string want;
@@ -18,20 +29,22 @@ TEST(TrimSpace, Table) {
       {"fix login  page", "fix login  page"},
       {"line\r", "line"},
       {"   \t  ", ""},
-      {"\xC2\x85" "a" "\xC2\xA0", "a"},                  // U+0085, U+00A0
-      {"\xE3\x80\x80" "核心" "\xE3\x80\x80", "核心"},    // U+3000
-      {"\xE2\x80\xA8" "x" "\xE2\x80\xA9", "x"},          // U+2028, U+2029
-      {"\xE1\x9A\x80" "x" "\xE2\x80\x8A", "x"},          // U+1680, U+200A
-      {"\xE2\x80\xAF" "x" "\xE2\x81\x9F", "x"},          // U+202F, U+205F
-      {"a\xE3\x80\x80" "b", "a\xE3\x80\x80" "b"},        // inner space stays
-      {"\xE2\x80\x8B" "x" "\xE2\x80\x8B", "\xE2\x80\x8B" "x" "\xE2\x80\x8B"},
-      {"\xEF\xBB\xBF" "x", "\xEF\xBB\xBF" "x"},          // U+FEFF is no space
-      {" \xFF\xFE ", "\xFF\xFE"},                        // invalid UTF-8 stays
-      {"x \xC2", "x \xC2"},                              // lone lead byte
-      {"\xE3\x80", "\xE3\x80"},                          // cut U+3000
+      {nel + "a" + nbsp, "a"},
+      {ideo + "核心" + ideo, "核心"},
+      {line + "x" + para, "x"},
+      {ogham + "x" + hair, "x"},
+      {narrow + "x" + math, "x"},
+      {ideo + nbsp + " " + ideo, ""},
+      {"a" + ideo + "b", "a" + ideo + "b"},
+      {zwsp + "x" + zwsp, zwsp + "x" + zwsp},
+      {bom + "x", bom + "x"},
+      {" \xFF\xFE ", "\xFF\xFE"},  // invalid UTF-8 stays
+      {"x \xC2", "x \xC2"},        // lone lead byte at the end
+      {"\xE3\x80", "\xE3\x80"},    // U+3000 cut short
       {"\x80\x80 ", "\x80\x80"},
-      {std::string("a\0 ", 3), std::string("a\0", 2)},   // NUL is no space
-      {"\xE2\xC2\xA0", "\xE2"},                          // bad byte, then NBSP
+      {"\xA0x\x85", "\xA0x\x85"},  // continuation bytes alone
+      {std::string("a\0 ", 3), std::string("a\0", 2)},  // NUL is no space
+      {"\xE2" + nbsp, "\xE2"},  // a bad byte, then U+00A0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.in));
@@ -61,9 +74,9 @@ TEST(Quote, Table) {
       {"\xE2\x80\xA8\xE2\x80\xA9\xE3\x80\x80", R"("\u2028\u2029\u3000")"},
       {"\xF3\xA0\x80\x81", R"("\U000e0001")"},  // language tag
       {"\xFF", R"("\xff")"},
-      {"a\xE6\x98", R"("a\xe6\x98")"},          // cut at the end
-      {"\xC0\xAF", R"("\xc0\xaf")"},            // overlong
-      {"\xED\xA0\x80", R"("\xed\xa0\x80")"},    // surrogate
+      {"a\xE6\x98", R"("a\xe6\x98")"},                // cut at the end
+      {"\xC0\xAF", R"("\xc0\xaf")"},                  // overlong
+      {"\xED\xA0\x80", R"("\xed\xa0\x80")"},          // surrogate
       {"\xF4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},  // above U+10FFFF
       {"\xE6\x98\xAF\x80", "\"\xE6\x98\xAF\\x80\""},
   };

@@ -93,8 +93,8 @@ ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
     if (value) {
       std::optional<bool> parsed_value = ParseBool(*value);
       if (!parsed_value) {
-        return OptionError("invalid boolean value " + Quote(*value) +
-                               " for -" + std::string(name) + ": parse error",
+        return OptionError("invalid boolean value " + Quote(*value) + " for -" +
+                               std::string(name) + ": parse error",
                            program, err);
       }
       on = *parsed_value;
@@ -143,8 +143,8 @@ void Author(std::ostream& out) {
   out.flush();
 }
 
-int Run(int argc, const char* const argv[], StdinReader& in,
-        std::ostream& out, std::ostream& err) {
+int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
+        std::ostream& err) {
   std::string_view program = kDefaultProgram;
   std::vector<std::string_view> args;
   if (argc > 0 && argv[0] != nullptr) {

@@ -45,7 +45,10 @@ TEST(ParseOptions, Table) {
       {{"-S", "-h", "-x"}, {}, 0, kUsage},
       {{"-x"}, {}, 2, "flag provided but not defined: -x\n" + kUsage},
       {{"-s"}, {}, 2, "flag provided but not defined: -s\n" + kUsage},
-      {{"--Amend=1"}, {}, 2, "flag provided but not defined: -Amend\n" + kUsage},
+      {{"--Amend=1"},
+       {},
+       2,
+       "flag provided but not defined: -Amend\n" + kUsage},
       {{"-amend=yes"},
        {},
        2,
@@ -157,8 +160,9 @@ TEST(Run, AuthorNoticeOnly) {
 TEST(Run, EndOfInputCommitsNothing) {
   RunOutput run = RunWith({"git-cmt", "-S"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.out.ends_with("选择或输入一个提交类型(必填): \n"
-                                "输入已结束，未提交任何内容\n"));
+  EXPECT_TRUE(
+      run.out.ends_with("选择或输入一个提交类型(必填): \n"
+                        "输入已结束，未提交任何内容\n"));
   EXPECT_EQ(run.reads, 1);
 }
 

@@ -18,9 +18,7 @@ void PrepareProcess() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-FdOstream::FdOstream(int fd) : std::ostream(nullptr), buf_(fd) {
-  rdbuf(&buf_);
-}
+FdOstream::FdOstream(int fd) : std::ostream(nullptr), buf_(fd) { rdbuf(&buf_); }
 
 FdOstream::Buf::int_type FdOstream::Buf::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) {
@@ -31,8 +29,7 @@ FdOstream::Buf::int_type FdOstream::Buf::overflow(int_type c) {
   return c;
 }
 
-std::streamsize FdOstream::Buf::xsputn(const char* data,
-                                       std::streamsize size) {
+std::streamsize FdOstream::Buf::xsputn(const char* data, std::streamsize size) {
   const char* next = data;
   const char* end = data + size;
   while (next < end) {

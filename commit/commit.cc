@@ -21,8 +21,8 @@ constexpr std::string_view kBreaking = "BREAKING CHANGE: ";
 constexpr std::string_view kCloses = "Closes fix ";
 
 size_t MessageSize(const Commit& commit) {
-  size_t size = commit.Type.Name.size() + commit.Scope.size() +
-                commit.Subject.size() + 6;
+  size_t size =
+      commit.Type.Name.size() + commit.Scope.size() + commit.Subject.size() + 6;
   if (commit.Body) size += commit.Body->size() + 2;
   if (commit.BreakingChange) {
     size += kBreaking.size() + commit.BreakingChange->size() + 2;
@@ -131,10 +131,9 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
     return result;
   }
   if (run.signal != 0) {
-    result.failure =
-        Failure{"run: " + Quote(*git) + ": killed by signal " +
-                std::to_string(run.signal) + " (" + strsignal(run.signal) +
-                ")"};
+    result.failure = Failure{"run: " + Quote(*git) + ": killed by signal " +
+                             std::to_string(run.signal) + " (" +
+                             strsignal(run.signal) + ")"};
     if (run.signal == SIGINT || run.signal == SIGQUIT) {
       result.end_signal = run.signal;
     }

@@ -77,8 +77,8 @@ class TempFile {
 /// list, as in $PATH, where an empty entry stands for the current
 /// directory). Returns no value when nothing matches, and when `path_list`
 /// is null or empty. The match may be a relative path.
-[[nodiscard]] std::optional<std::string> FindInPath(
-    std::string_view name, const char* path_list);
+[[nodiscard]] std::optional<std::string> FindInPath(std::string_view name,
+                                                    const char* path_list);
 
 /// Installs, for its lifetime, the handlers that guard a temporary file and
 /// a running child against SIGINT, SIGQUIT, SIGTERM and SIGHUP:

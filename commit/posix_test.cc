@@ -1,11 +1,10 @@
 #include "commit/posix.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -187,7 +186,8 @@ TEST_F(PosixTest, FindInPath) {
 
 TEST(RunCaptured, KeepsBothStreamsInOrder) {
   RunResult run = RunCaptured(
-      "/bin/sh", {"sh", "-c", "echo 1; echo 2 >&2; echo 3; echo 4 >&2; exit 7"});
+      "/bin/sh",
+      {"sh", "-c", "echo 1; echo 2 >&2; echo 3; echo 4 >&2; exit 7"});
   ASSERT_FALSE(run.failure);
   EXPECT_EQ(run.output, "1\n2\n3\n4\n");
   EXPECT_EQ(run.status, 7);
@@ -210,8 +210,9 @@ TEST(RunCaptured, ChildGetsNullInputAndCleanSignals) {
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   signal(SIGINT, old_int);
   ASSERT_FALSE(run.failure);
-  EXPECT_EQ(run.output,
-            "/dev/null\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  EXPECT_EQ(
+      run.output,
+      "/dev/null\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 TEST(RunCaptured, ReportsSignalDeath) {
@@ -233,8 +234,8 @@ TEST_F(PosixTest, ReportsProgramsThatCannotStart) {
   WriteFile(dir_ / "noformat", "no shebang here\n", fs::perms::owner_all);
   RunResult run = RunCaptured((dir_ / "noformat").string(), {"noformat"});
   ASSERT_TRUE(run.failure);
-  EXPECT_EQ(run.failure->text,
-            "exec: \"" + (dir_ / "noformat").string() + "\": Exec format error");
+  EXPECT_EQ(run.failure->text, "exec: \"" + (dir_ / "noformat").string() +
+                                   "\": Exec format error");
 
   run = RunCaptured((dir_ / "missing").string(), {"missing"});
   ASSERT_TRUE(run.failure);
@@ -253,8 +254,9 @@ TEST(RunCaptured, DoesNotWaitForWhatTheChildLeftBehind) {
 }
 
 TEST(RunCaptured, ReadsLargeOutputWhole) {
-  RunResult run = RunCaptured(
-      "/bin/sh", {"sh", "-c", "head -c 5000000 /dev/zero; head -c 3000000 "
+  RunResult run =
+      RunCaptured("/bin/sh", {"sh", "-c",
+                              "head -c 5000000 /dev/zero; head -c 3000000 "
                               "/dev/zero >&2"});
   ASSERT_FALSE(run.failure);
   EXPECT_EQ(run.output.size(), 8000000u);

@@ -121,8 +121,8 @@ void NewLine(std::ostream& out);
                                                    std::ostream& out);
 
 /// Asks for a note on a breaking change; answers as `InputBody` does.
-[[nodiscard]] std::optional<std::string> InputBreakingChange(
-    StdinReader& in, std::ostream& out);
+[[nodiscard]] std::optional<std::string> InputBreakingChange(StdinReader& in,
+                                                             std::ostream& out);
 
 /// Asks for the issues the commit closes; answers as `InputBody` does.
 [[nodiscard]] std::optional<std::string> InputCloses(StdinReader& in,

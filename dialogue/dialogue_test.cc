@@ -131,11 +131,15 @@ TEST(InputType, ChoosesByNumberOrName) {
     std::string answer;
     std::string_view want;
   } cases[] = {
-      {"1", "feat"},           {"3", "docs"},
-      {" 3 ", "docs"},         {"+2", "fix"},
-      {"02", "fix"},           {"8", "chore"},
+      {"1", "feat"},
+      {"3", "docs"},
+      {" 3 ", "docs"},
+      {"+2", "fix"},
+      {"02", "fix"},
+      {"8", "chore"},
       {"0000000000000000000000005", "refactor"},
-      {"refactor", "refactor"}, {"\tchore\r", "chore"},
+      {"refactor", "refactor"},
+      {"\tchore\r", "chore"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -198,7 +202,8 @@ constexpr char kBody[] = "对本次提交进行完整描述(选填): ";
 constexpr char kBreaking[] =
     "如果当前代码版本与上一版本不兼容, "
     "对变动、变动的理由及迁移的方法进行描述(选填): ";
-constexpr char kCloses[] = "如果本次提交针对某个issue, 列出关闭的issues(选填): ";
+constexpr char kCloses[] =
+    "如果本次提交针对某个issue, 列出关闭的issues(选填): ";
 
 TEST(TextQuestions, AskInTurnThroughOneReader) {
   const std::string long_answer(10000, 'b');
@@ -259,8 +264,8 @@ TEST(TextQuestions, OptionalQuestionsAreAbsentAtEndOfInput) {
   EXPECT_EQ(InputBody(reader, out), std::nullopt);
   EXPECT_EQ(InputBreakingChange(reader, out), std::nullopt);
   EXPECT_EQ(InputCloses(reader, out), std::nullopt);
-  EXPECT_EQ(out.str(), std::string(kBody) + "\n" + kBreaking + "\n" + kCloses +
-                           "\n");
+  EXPECT_EQ(out.str(),
+            std::string(kBody) + "\n" + kBreaking + "\n" + kCloses + "\n");
 }
 
 TEST(TextQuestions, AnswerBytesAreKeptAsTyped) {

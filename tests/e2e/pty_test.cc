@@ -7,6 +7,7 @@
 // The terminal has echo and output processing turned off, so what is read
 // from it is exactly what the tool wrote.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -25,8 +26,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -301,9 +300,9 @@ class PtyTest : public testing::Test {
         "TZ=UTC",
         "TERM=dumb",
         "TMPDIR=" + tmp_.string(),
-        std::string("PATH=") +
-            (path != nullptr && *path != '\0' ? path
-                                              : "/usr/local/bin:/usr/bin:/bin"),
+        std::string("PATH=") + (path != nullptr && *path != '\0'
+                                    ? path
+                                    : "/usr/local/bin:/usr/bin:/bin"),
     };
     ASSERT_EQ(Git({"init", "-q", repo_.string()}, dir_).status, 0);
     std::ofstream(repo_ / "a.txt") << "first line\n";
