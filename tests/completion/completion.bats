@@ -1,0 +1,131 @@
+#!/usr/bin/env bats
+# The bash completion of git-cmt (contrib/completion/git-cmt.bash, path in
+# $GIT_CMT_COMPLETION), driven the way bash drives it: COMP_WORDS,
+# COMP_CWORD, COMP_LINE and COMP_POINT are set for a command line, the
+# function that `complete -p` names for the command is called, and COMPREPLY
+# is read back. Each line is completed in a new bash that has loaded the
+# completion code in one of three ways:
+#
+#   plain   the file sourced alone (completes "git-cmt")
+#   git     git's own completion sourced, then the file (as from ~/.bashrc)
+#   loader  only bash-completion, which finds the file, installed as
+#           "git-cmt" in a completions directory, when it is first needed
+
+: "${BATS_TEST_TIMEOUT:=60}"
+
+GIT_COMPLETION=/usr/share/bash-completion/completions/git
+BASH_COMPLETION=/usr/share/bash-completion/bash_completion
+
+setup() {
+  [[ -f ${GIT_CMT_COMPLETION:-} ]] || {
+    echo "GIT_CMT_COMPLETION names no file: '${GIT_CMT_COMPLETION:-}'" >&2
+    return 1
+  }
+  mkdir -p "$BATS_TEST_TMPDIR/share/bash-completion/completions" \
+    "$BATS_TEST_TMPDIR/repo"
+  cp "$GIT_CMT_COMPLETION" \
+    "$BATS_TEST_TMPDIR/share/bash-completion/completions/git-cmt"
+  cd "$BATS_TEST_TMPDIR/repo"
+}
+
+# The bash code that completes the line in $LINE with the cursor at its end
+# and prints every COMPREPLY entry in brackets, so that a trailing space
+# shows. COMP_WORDS is split as bash splits it: at blanks, with "=" and ":"
+# each a word of its own.
+COMPLETE_LINE='
+  COMP_LINE=$LINE
+  COMP_POINT=${#LINE}
+  COMP_WORDS=()
+  read -r -a blank_words <<<"$LINE"
+  for word in "${blank_words[@]}"; do
+    while [[ $word =~ ^([^=:]*)([=:])(.*)$ ]]; do
+      [[ -n ${BASH_REMATCH[1]} ]] && COMP_WORDS+=("${BASH_REMATCH[1]}")
+      COMP_WORDS+=("${BASH_REMATCH[2]}")
+      word=${BASH_REMATCH[3]}
+    done
+    [[ -n $word ]] && COMP_WORDS+=("$word")
+  done
+  [[ $LINE == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+
+  command=${COMP_WORDS[0]}
+  if ! spec=$(complete -p "$command" 2>/dev/null); then
+    _completion_loader "$command"  # what bash-completion has `complete -D` do
+    spec=$(complete -p "$command")
+  fi
+  [[ $spec =~ -F\ ([^ ]+) ]] || exit 2
+  COMPREPLY=()
+  "${BASH_REMATCH[1]}" "$command" "${COMP_WORDS[COMP_CWORD]}" \
+    "${COMP_WORDS[COMP_CWORD-1]}"
+  for reply in "${COMPREPLY[@]}"; do printf "[%s]" "$reply"; done
+'
+
+# complete_line MODE LINE: prints the completions of LINE in a new bash that
+# loaded the completion code as MODE says.
+complete_line() {
+  local load
+  case $1 in
+    plain) load='source "$GIT_CMT_COMPLETION"' ;;
+    git) load='source "$GIT_COMPLETION"; source "$GIT_CMT_COMPLETION"' ;;
+    loader) load='source "$BASH_COMPLETION"' ;;
+  esac
+  LINE=$2 GIT_COMPLETION=$GIT_COMPLETION BASH_COMPLETION=$BASH_COMPLETION \
+    XDG_DATA_DIRS="$BATS_TEST_TMPDIR/share" \
+    BASH_COMPLETION_USER_DIR="$BATS_TEST_TMPDIR/user" \
+    bash --norc --noprofile -c "$load; $COMPLETE_LINE"
+}
+
+# check_table MODE: each line of standard input is "LINE|EXPECTED"; completes
+# every LINE and reports all that differ.
+check_table() {
+  local line expected got failed=0
+  while IFS='|' read -r line expected; do
+    got=$(complete_line "$1" "$line") || {
+      echo "$1: '$line': the completion failed" >&2
+      failed=1
+      continue
+    }
+    if [[ $got != "$expected" ]]; then
+      echo "$1: '$line': expected '$expected', got '$got'" >&2
+      failed=1
+    fi
+  done
+  return "$failed"
+}
+
+@test "git-cmt: options after one or two hyphens, none once the options have ended" {
+  check_table plain <<'EOF'
+git-cmt -|[-amend][-S][-author]
+git-cmt --|[--amend][--S][--author]
+git-cmt --a|[--amend][--author]
+git-cmt -S|[-S]
+git-cmt -S -a|[-amend][-author]
+git-cmt -amend=false -|[-amend][-S][-author]
+git-cmt -x|
+git-cmt |
+git-cmt fix -|
+git-cmt - -|
+git-cmt -- -|
+EOF
+}
+
+@test "git cmt: git's completion calls _git_cmt, which adds the trailing space" {
+  check_table git <<'EOF'
+git cmt -|[-amend ][-S ][-author ]
+git cmt --|[--amend ][--S ][--author ]
+git cmt --au|[--author ]
+git -C . cmt -amend -|[-amend ][-S ][-author ]
+git cmt -S=true -|[-amend ][-S ][-author ]
+git cmt fix -|
+git cmt -- -|
+EOF
+}
+
+@test "bash-completion loads the installed file for git-cmt and for git cmt" {
+  check_table loader <<'EOF'
+git-cmt -|[-amend][-S][-author]
+git-cmt --am|[--amend]
+git cmt -|[-amend ][-S ][-author ]
+git cmt --a|[--amend ][--author ]
+EOF
+}
