@@ -107,7 +107,8 @@ size_t DecodeUtf8(std::string_view text, char32_t& c) {
   if (lead < 0x80) {
     c = lead;
     return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
     size = 2, min = 0x80, c = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     size = 3, min = 0x800, c = lead & 0x0F;

@@ -17,7 +17,8 @@
 
 #include "base/text.h"
 
-extern char** environ;
+// POSIX has the program declare it; glibc also does when _GNU_SOURCE is set.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace gitcmt {
 namespace {
@@ -47,7 +48,7 @@ void OnGuardedSignal(int signal) {
     return;
   }
   // Only the process that made the file removes it.
-  if (g_temp_live && g_temp_owner == getpid()) unlink(g_temp_path);
+  if (g_temp_live != 0 && g_temp_owner == getpid()) unlink(g_temp_path);
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigaction(signal, &action, nullptr);

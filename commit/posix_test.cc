@@ -28,8 +28,8 @@ class PosixTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  void WriteFile(const fs::path& path, const std::string& text,
-                 fs::perms perms) {
+  static void WriteFile(const fs::path& path, const std::string& text,
+                        fs::perms perms) {
     std::ofstream(path) << text;
     fs::permissions(path, perms);
   }
@@ -197,7 +197,8 @@ TEST(RunCaptured, KeepsBothStreamsInOrder) {
 TEST(RunCaptured, ChildGetsNullInputAndCleanSignals) {
   // Even with signals ignored and blocked here, the child starts clean.
   auto old_int = signal(SIGINT, SIG_IGN);
-  sigset_t block, old_mask;
+  sigset_t block;
+  sigset_t old_mask;
   sigemptyset(&block);
   sigaddset(&block, SIGTERM);
   sigprocmask(SIG_BLOCK, &block, &old_mask);
