@@ -19,9 +19,6 @@ teardown() {
   fi
 }
 
-ALL_ANSWERS=$'1\nui\nadd the list view\nshows every entry\nthe old view is gone\n#12\n'
-ALL_MESSAGE=$'feat(ui): add the list view\n\nshows every entry\n\nBREAKING CHANGE: the old view is gone\n\nCloses fix #12'
-
 # --- Real git --------------------------------------------------------------
 
 @test "commits all six answers with git and prints the dialogue, then git's output" {
@@ -343,7 +340,7 @@ ALL_MESSAGE=$'feat(ui): add the list view\n\nshows every entry\n\nBREAKING CHANG
 
 @test "git killed by a signal: a failure line naming the signal, status 1, no file left" {
   use_fake_git
-  local -a signals=(SEGV:11 KILL:9)
+  local -a signals=(SEGV:11 KILL:9 ABRT:6 TERM:15)
   local pair
   for pair in "${signals[@]}"; do
     echo "case: SIG${pair%:*}"
@@ -354,6 +351,7 @@ ALL_MESSAGE=$'feat(ui): add the list view\n\nshows every entry\n\nBREAKING CHANG
     [[ $(wc -l < "$REST") == 1 && $(tail -c 1 "$REST" | od -An -tx1) == ' 0a' ]]
     [[ $(cat "$REST") =~ ^"run: \"$FAKE_BIN/git\": killed by signal ${pair#*:} ("[^\)]+")"$ ]]
     [[ ! -e $(cat "$FAKE_GIT_LOG/path") ]]
+    expect_message "$ALL_MESSAGE"
   done
 }
 
@@ -539,19 +537,6 @@ ALL_MESSAGE=$'feat(ui): add the list view\n\nshows every entry\n\nBREAKING CHANG
 }
 
 # --- Options -------------------------------------------------------------------
-
-# run_cmt_keeping_input ARG...: runs git-cmt on a regular file holding a full
-# set of answers, then puts what it left unread into $UNREAD.
-run_cmt_keeping_input() {
-  UNREAD="$BATS_TEST_TMPDIR/unread"
-  printf '%s' "$ALL_ANSWERS" > "$IN"
-  rm -rf "$FAKE_GIT_LOG"
-  status=0
-  {
-    "$ENV" "${CMT_ENV[@]}" "$GIT_CMT" "$@" > "$OUT" 2> "$ERR" || status=$?
-    cat > "$UNREAD"
-  } < "$IN"
-}
 
 @test "-h and --help: the usage on stderr, status 0, nothing else done" {
   use_fake_git

@@ -5,7 +5,7 @@
 # dates, and a private, empty TMPDIR, so that nothing from the machine or from
 # another test leaks in and every file the tool leaves behind can be seen.
 #
-# The variables set here are used by git_cmt.bats, which loads this file.
+# The variables set here are used by the .bats files, which load this file.
 # shellcheck disable=SC2034
 
 # --- The texts git-cmt writes ------------------------------------------------
@@ -29,6 +29,10 @@ INPUT_ENDED='输入已结束，未提交任何内容'
 NOT_FOUND='exec: "git": executable file not found in $PATH'
 RELATIVE='exec: "git": cannot run executable found relative to current directory'
 IDEO=$'\xe3\x80\x80'  # U+3000 IDEOGRAPHIC SPACE
+
+# A full set of answers and the message they make.
+ALL_ANSWERS=$'1\nui\nadd the list view\nshows every entry\nthe old view is gone\n#12\n'
+ALL_MESSAGE=$'feat(ui): add the list view\n\nshows every entry\n\nBREAKING CHANGE: the old view is gone\n\nCloses fix #12'
 
 # One asking of each question, with the line feed written after its answer.
 ASK_TYPE="$TYPE_LIST$Q_TYPE"$'\n'
@@ -104,6 +108,9 @@ setup_isolation() {
   ERR="$BATS_TEST_TMPDIR/stderr"
   FAKE_GIT_LOG="$BATS_TEST_TMPDIR/fake-git-log"
   CMT_ENV=()
+  # GIT_CMT_WRAPPER: a command that the run functions below put in front of
+  # the tool, as in GIT_CMT_WRAPPER='valgrind -q --error-exitcode=1'.
+  read -ra CMT_WRAPPER <<< "${GIT_CMT_WRAPPER:-}"
 
   set_usage "$GIT_CMT"
   set_dialogue
@@ -136,10 +143,16 @@ run_cmt() {
   local input=$1
   shift
   printf '%s' "$input" > "$IN"
+  run_cmt_on_input "$@"
+}
+
+# run_cmt_on_input [ARG...]: as run_cmt, with standard input the file $IN as
+# the caller wrote it (bytes a shell variable cannot hold, such as NUL).
+run_cmt_on_input() {
   rm -rf "$FAKE_GIT_LOG"
   status=0
-  "$ENV" "${CMT_ENV[@]}" "$GIT_CMT" "$@" < "$IN" > "$OUT" 2> "$ERR" ||
-    status=$?
+  "$ENV" "${CMT_ENV[@]}" "${CMT_WRAPPER[@]}" "$GIT_CMT" "$@" < "$IN" \
+    > "$OUT" 2> "$ERR" || status=$?
 }
 
 # run_cmt_pipe INPUT [ARG...]: as run_cmt, with INPUT sent through a pipe in a
@@ -150,7 +163,22 @@ run_cmt_pipe() {
   rm -rf "$FAKE_GIT_LOG"
   status=0
   printf '%s' "$input" |
-    "$ENV" "${CMT_ENV[@]}" "$GIT_CMT" "$@" > "$OUT" 2> "$ERR" || status=$?
+    "$ENV" "${CMT_ENV[@]}" "${CMT_WRAPPER[@]}" "$GIT_CMT" "$@" > "$OUT" \
+      2> "$ERR" || status=$?
+}
+
+# run_cmt_keeping_input ARG...: runs git-cmt on a regular file holding a full
+# set of answers ($ALL_ANSWERS), then puts what it left unread into $UNREAD.
+run_cmt_keeping_input() {
+  UNREAD="$BATS_TEST_TMPDIR/unread"
+  printf '%s' "$ALL_ANSWERS" > "$IN"
+  rm -rf "$FAKE_GIT_LOG"
+  status=0
+  {
+    "$ENV" "${CMT_ENV[@]}" "${CMT_WRAPPER[@]}" "$GIT_CMT" "$@" > "$OUT" \
+      2> "$ERR" || status=$?
+    cat > "$UNREAD"
+  } < "$IN"
 }
 
 # --- Checks ------------------------------------------------------------------
