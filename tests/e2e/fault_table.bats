@@ -147,6 +147,8 @@ run_cmt_on_tmpfs() {
 
 # --- git that cannot be run --------------------------------------------------
 
+# Not under valgrind, which runs posix_spawn's child as a copy of the
+# process and so cannot tell the tool that the exec failed.
 @test "a git that cannot be executed: the path and the reason, status 1, no file left" {
   local bin="$BATS_TEST_TMPDIR/bad-bin"
   mkdir -p "$bin"
@@ -315,6 +317,7 @@ run_cmt_on_tmpfs() {
   expect_git_not_run
 }
 
+# bats test_tags=ordinary
 @test "TMPDIR with a trailing slash, relative, or with odd bytes: git gets dir/name as one argument" {
   use_fake_git
   local odd=$'with space\t\xff\xfe\xc3'
@@ -571,6 +574,7 @@ run_cmt_on_tmpfs() {
   expect_same_file "$FAKE_GIT_LOG/message" "$BATS_TEST_TMPDIR/want"
 }
 
+# bats test_tags=ordinary
 @test "a NUL byte in an answer reaches real git, which refuses it: git's output and status" {
   printf 'feat(ui): s\n\na\0b\n\n' > "$BATS_TEST_TMPDIR/message"
   local said git_status=0
@@ -581,6 +585,7 @@ run_cmt_on_tmpfs() {
   run_cmt_on_input
   expect_status "$git_status"
   expect_bytes "$OUT" "$DIALOGUE$said"$'\n'
+  expect_bytes "$ERR" ""
   [[ -z $(git rev-parse -q --verify HEAD) ]]
 }
 
@@ -642,6 +647,7 @@ run_cmt_on_tmpfs() {
   done
 }
 
+# bats test_tags=ordinary
 @test "a megabyte of arguments after the options is ignored" {
   use_fake_git
   local big

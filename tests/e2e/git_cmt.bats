@@ -21,6 +21,7 @@ teardown() {
 
 # --- Real git --------------------------------------------------------------
 
+# bats test_tags=ordinary
 @test "commits all six answers with git and prints the dialogue, then git's output" {
   run_cmt "$ALL_ANSWERS"
   expect_status 0
@@ -40,6 +41,7 @@ teardown() {
   expect_bytes "$ERR" ""
 }
 
+# bats test_tags=ordinary
 @test "CRLF line ends and Unicode spaces around answers are trimmed, inner spaces kept" {
   run_cmt $'1\r\n'"$IDEO ui$IDEO"$'\r\n'$'keep  two  spaces \r\n\tbody  with'"$IDEO"$'gap\r\n \r\n\r\n'
   expect_status 0
@@ -49,6 +51,7 @@ teardown() {
   split_output
 }
 
+# bats test_tags=ordinary
 @test "answers sent ahead in one write, or in pieces that split lines, are all used" {
   run_cmt_pipe $'3\nreadme\nfix the links\n\n\n\n'
   expect_status 0
@@ -74,6 +77,7 @@ teardown() {
   [[ $(git rev-list --count HEAD) == 2 ]]
 }
 
+# bats test_tags=ordinary
 @test "-amend replaces the last commit and its message" {
   git commit -q -m 'first'
   echo 'second line' >> a.txt
@@ -94,6 +98,7 @@ teardown() {
   [[ $(head -n 1 "$REST") == "[master $(git rev-parse --short HEAD)] fix(core): replace the second commit" ]]
 }
 
+# bats test_tags=ordinary
 @test "-S makes a commit git verifies as signed" {
   command -v ssh-keygen || skip "ssh-keygen is not installed"
   local key="$BATS_TEST_TMPDIR/key"
@@ -116,6 +121,7 @@ teardown() {
   [[ $(git log -1 --format=%G?) == N ]]
 }
 
+# bats test_tags=ordinary
 @test "nothing to commit: git's trimmed output and its exit status" {
   git commit -q -m 'first'
   # What git itself says when asked for the same commit.
@@ -132,6 +138,7 @@ teardown() {
   [[ $(git rev-list --count HEAD) == 1 ]]
 }
 
+# bats test_tags=ordinary
 @test "outside any repository: git's message and status 128" {
   mkdir "$BATS_TEST_TMPDIR/plain"
   cd "$BATS_TEST_TMPDIR/plain"
@@ -148,6 +155,7 @@ teardown() {
 
 # --- Looking git up in PATH --------------------------------------------------
 
+# bats test_tags=ordinary
 @test "git not found in PATH: one failure line, status 1, all answers still asked for" {
   mkdir -p "$BATS_TEST_TMPDIR/empty-bin" "$BATS_TEST_TMPDIR/dir-bin/git" "$BATS_TEST_TMPDIR/noexec-bin"
   printf '#!/bin/sh\nexit 0\n' > "$BATS_TEST_TMPDIR/noexec-bin/git"
@@ -174,6 +182,7 @@ teardown() {
   [[ -z $(git rev-parse -q --verify HEAD) ]]
 }
 
+# bats test_tags=ordinary
 @test "git found through a relative PATH entry is not run" {
   local marker="$BATS_TEST_TMPDIR/relative-git-ran"
   mkdir bin
@@ -197,11 +206,13 @@ teardown() {
     run_cmt "$ALL_ANSWERS"
     expect_status 1
     expect_bytes "$OUT" "$DIALOGUE$RELATIVE"$'\n'
+    expect_bytes "$ERR" ""
     [[ ! -e "$marker" ]]
   done
   [[ -z $(git rev-parse -q --verify HEAD) ]]
 }
 
+# bats test_tags=ordinary
 @test "git is run from the first absolute PATH entry that has an executable git" {
   local marker="$BATS_TEST_TMPDIR/relative-git-ran"
   mkdir -p bin no-git "$BATS_TEST_TMPDIR/dir-bin/git" "$BATS_TEST_TMPDIR/noexec-bin"
@@ -230,6 +241,7 @@ teardown() {
 
 # --- How git is run (fake git) -----------------------------------------------
 
+# bats test_tags=ordinary
 @test "git gets commit, --amend, -S, -F and the message path, in that order, whatever the option order" {
   use_fake_git
   local -a cases=(
@@ -263,6 +275,7 @@ teardown() {
   done
 }
 
+# bats test_tags=ordinary
 @test "the message file: new in TMPDIR, mode 600 whatever the umask, gone after git; git's stdin is /dev/null" {
   use_fake_git
   CMT_ENV+=(FAKE_GIT_PROBE=passed-on)
@@ -310,6 +323,7 @@ teardown() {
   done
 }
 
+# bats test_tags=ordinary
 @test "with TMPDIR empty or unset the message file goes to /tmp and is removed" {
   use_fake_git
   local setting path
@@ -335,6 +349,7 @@ teardown() {
   split_output
   [[ $(wc -l < "$REST") == 1 ]]
   grep -qF "$BATS_TEST_TMPDIR/missing/git_commit_" "$REST"
+  expect_bytes "$ERR" ""
   expect_git_not_run
 }
 
@@ -355,6 +370,7 @@ teardown() {
   done
 }
 
+# bats test_tags=ordinary
 @test "git's status is passed on, with its stdout and stderr in order and trimmed" {
   use_fake_git
   local -a actions=(
@@ -376,6 +392,7 @@ teardown() {
   done
 }
 
+# bats test_tags=ordinary
 @test "git output larger than a pipe holds is printed whole" {
   use_fake_git
   export FAKE_GIT_DO='head -c 300000 /dev/zero | tr "\0" x; echo; exit 0'
@@ -389,6 +406,7 @@ teardown() {
 
 # --- The message and the dialogue (fake git) ---------------------------------
 
+# bats test_tags=ordinary
 @test "the message holds the optional parts only when answered" {
   use_fake_git
   local -a bodies=("" "a body" "" "" "a body" "a body" " $IDEO")
@@ -413,6 +431,7 @@ teardown() {
   done
 }
 
+# bats test_tags=ordinary
 @test "a type is chosen by its number or its exact name" {
   use_fake_git
   local -a cases=(
@@ -434,6 +453,7 @@ teardown() {
   expect_message $'test(ui): s\n\n'
 }
 
+# bats test_tags=ordinary
 @test "any other type answer brings the list and the question again" {
   use_fake_git
   local -a answers=(
@@ -452,6 +472,7 @@ teardown() {
   done
 }
 
+# bats test_tags=ordinary
 @test "scope and subject are asked again until the answer is not blank" {
   use_fake_git
   run_cmt $'1\n\n \t\n'"$IDEO"$'\nui\n\r\ns\n\n\n\n'
@@ -461,6 +482,7 @@ teardown() {
   expect_message $'feat(ui): s\n\n'
 }
 
+# bats test_tags=ordinary
 @test "answers are trimmed of Unicode white space only" {
   use_fake_git
   local -a raw=(
@@ -490,6 +512,7 @@ teardown() {
   done
 }
 
+# bats test_tags=ordinary
 @test "answers longer than any buffer are read whole" {
   use_fake_git
   local scope body
@@ -503,6 +526,7 @@ teardown() {
 
 # --- End of input (fake git) -------------------------------------------------
 
+# bats test_tags=ordinary
 @test "input ending before type, scope or subject: the end line, status 1, git not run" {
   use_fake_git
   local ended="$INPUT_ENDED"$'\n'
@@ -538,6 +562,7 @@ teardown() {
 
 # --- Options -------------------------------------------------------------------
 
+# bats test_tags=ordinary
 @test "-h and --help: the usage on stderr, status 0, nothing else done" {
   use_fake_git
   local -a cases=("-h" "--help" "-help" "--h" "-amend -h" "-S=false --help")
@@ -555,6 +580,7 @@ teardown() {
   done
 }
 
+# bats test_tags=ordinary
 @test "option errors: the error and the usage on stderr, status 2, nothing else done" {
   use_fake_git
   local -a cases=(
@@ -582,6 +608,7 @@ teardown() {
   done
 }
 
+# bats test_tags=ordinary
 @test "-author prints the six-line notice only: no question, no git, stdin unread" {
   use_fake_git
   local notice=""

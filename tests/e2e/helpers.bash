@@ -110,7 +110,14 @@ setup_isolation() {
   CMT_ENV=()
   # GIT_CMT_WRAPPER: a command that the run functions below put in front of
   # the tool, as in GIT_CMT_WRAPPER='valgrind -q --error-exitcode=1'.
+  # Its program is looked up now, as the tests change PATH.
   read -ra CMT_WRAPPER <<< "${GIT_CMT_WRAPPER:-}"
+  if [[ ${#CMT_WRAPPER[@]} -gt 0 ]]; then
+    CMT_WRAPPER[0]=$(command -v "${CMT_WRAPPER[0]}") || {
+      echo "GIT_CMT_WRAPPER: ${CMT_WRAPPER[0]} not found" >&2
+      return 1
+    }
+  fi
 
   set_usage "$GIT_CMT"
   set_dialogue
