@@ -434,8 +434,11 @@ run_cmt_on_tmpfs() {
   clean_ignored=$(grep '^SigIgn:' "$BATS_TEST_TMPDIR/clean/signals")
   export FAKE_GIT_DO='echo "git: refused"; exit 7'
   local -a settings=(
+    ""
     "--ignore-signal=CHLD"
     "--ignore-signal=PIPE"
+    "--ignore-signal=INT --ignore-signal=QUIT --ignore-signal=PIPE --ignore-signal=HUP"
+    "--block-signal=INT --block-signal=TERM --block-signal=HUP --block-signal=CHLD"
     "--ignore-signal"
     "--block-signal"
     "--ignore-signal --block-signal"

@@ -298,31 +298,6 @@ teardown() {
   done
 }
 
-@test "git starts with no signal blocked or ignored, whatever git-cmt started with" {
-  use_fake_git
-  local -a settings=(
-    ""
-    "--ignore-signal=INT --ignore-signal=QUIT --ignore-signal=PIPE --ignore-signal=HUP"
-    "--block-signal=INT --block-signal=TERM --block-signal=HUP --block-signal=CHLD"
-  )
-  # The shell the fake git runs in ignores some signals by itself; it shows
-  # what it ignores when started with every signal at its default.
-  FAKE_GIT_LOG="$BATS_TEST_TMPDIR/clean" "$ENV" --default-signal "$FAKE_BIN/git" \
-    < /dev/null > /dev/null
-  local clean_ignored
-  clean_ignored=$(grep '^SigIgn:' "$BATS_TEST_TMPDIR/clean/signals")
-  local setting
-  local -a extra
-  for setting in "${settings[@]}"; do
-    echo "case: env $setting"
-    read -ra extra <<< "$setting"
-    CMT_ENV=("${extra[@]}" "PATH=$FAKE_BIN:$PATH")
-    run_cmt "$ALL_ANSWERS"
-    expect_status 0
-    expect_bytes "$FAKE_GIT_LOG/signals" $'SigBlk:\t0000000000000000\n'"$clean_ignored"$'\n'
-  done
-}
-
 # bats test_tags=ordinary
 @test "with TMPDIR empty or unset the message file goes to /tmp and is removed" {
   use_fake_git
