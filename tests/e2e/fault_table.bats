@@ -56,16 +56,6 @@ expect_numbered_line() {
   fi
 }
 
-# expect_dir_without_message_file DIR: no git_commit_* in DIR.
-expect_dir_without_message_file() {
-  local left
-  left=$(compgen -G "$1/git_commit_*" || true)
-  if [[ -n "$left" ]]; then
-    echo "message files left behind: $left"
-    return 1
-  fi
-}
-
 # run_cmt_traced [INJECTION]: as run_cmt_on_input, under strace, which
 # records the tool's own openat calls (git's are not traced) in $TRACE and,
 # given INJECTION (as in "error=EEXIST:when=1..5"), tampers with them. Sets
@@ -348,7 +338,7 @@ run_cmt_on_tmpfs() {
     [[ $(cat "$FAKE_GIT_LOG/cwd") == "$REPO" ]]
     # git read the whole message through that path, from its own directory.
     expect_message "$ALL_MESSAGE"
-    expect_dir_without_message_file "$dir"
+    expect_no_message_file "$dir"
   done
 }
 
@@ -407,7 +397,7 @@ run_cmt_on_tmpfs() {
           "FAKE_GIT_LOG=$SHARED_DIR/log" "$SHARED_DIR/git-cmt"
     ) < "$IN" > "$OUT" 2> "$ERR" || status=$?
     expect_bytes "$ERR" ""
-    expect_dir_without_message_file "$dir"
+    expect_no_message_file "$dir"
     if [[ $case == *"fake git ran" ]]; then
       expect_status 0
       expect_bytes "$OUT" "$DIALOGUE"$'fake git ran\n'

@@ -219,10 +219,11 @@ expect_git_not_run() {
   fi
 }
 
-# expect_no_message_file: no message file is left in the test's TMPDIR.
+# expect_no_message_file [DIR]: no message file is left in DIR, by default
+# the test's TMPDIR.
 expect_no_message_file() {
   local left
-  left=$(compgen -G "$TMPDIR/git_commit_*" || true)
+  left=$(compgen -G "${1:-$TMPDIR}/git_commit_*" || true)
   if [[ -n "$left" ]]; then
     echo "message files left behind: $left"
     return 1
