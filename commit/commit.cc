@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kGit = "git";
 
 Failure ExecFailure(std::string_view reason) {
-  return Failure{"exec: \"" + std::string(kGit) + "\": " + std::string(reason)};
+  return Failure{"exec: " + Quote(kGit) + ": " + std::string(reason)};
 }
 
 constexpr std::string_view kBreaking = "BREAKING CHANGE: ";
