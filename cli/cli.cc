@@ -9,6 +9,8 @@
 #include "cli/author_config.h"
 #include "commit/commit.h"
 #include "commit/posix.h"
+#include "dialogue/complete.h"
+#include "dialogue/editor.h"
 
 namespace gitcmt {
 namespace {
@@ -143,8 +145,18 @@ void Author(std::ostream& out) {
   out.flush();
 }
 
-int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
-        std::ostream& err) {
+std::unique_ptr<LineSource> OpenEditorForRepository() {
+  return OpenTerminalEditor([] {
+    constexpr int kCommits = 1000;
+    constexpr int kTimeoutMs = 300;
+    std::optional<std::string> subjects = RecentSubjects(kCommits, kTimeoutMs);
+    if (!subjects) return std::vector<std::string>{};
+    return ScopesFromSubjects(*subjects);
+  });
+}
+
+int Run(int argc, const char* const argv[], StdinReader& reader,
+        std::ostream& out, std::ostream& err, EditorOpener open_editor) {
   std::string_view program = kDefaultProgram;
   std::vector<std::string_view> args;
   if (argc > 0 && argv[0] != nullptr) {
@@ -159,6 +171,8 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     return 0;
   }
 
+  std::unique_ptr<LineSource> editor = open_editor ? open_editor() : nullptr;
+  LineSource& in = editor ? *editor : static_cast<LineSource&>(reader);
   std::string message;
   {
     // The answers live only until the message is laid out, and the message

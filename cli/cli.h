@@ -9,6 +9,7 @@
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -51,13 +52,26 @@ void Usage(std::string_view program, std::ostream& err);
 /// Writes the six lines of the author notice.
 void Author(std::ostream& out);
 
+/// Opens the source of answers for a person at a terminal (see
+/// dialogue/editor.h), whose Tab completes the scopes of the most recent
+/// commits in the repository of the current directory; nullptr when no
+/// terminal editor can be used.
+using EditorOpener = std::unique_ptr<LineSource> (*)();
+
+/// The `EditorOpener` of the tool: the terminal editor, with the scopes of
+/// the last 1000 commits, read on the first Tab at the scope question by a
+/// `git log` that may take 300 ms at most.
+[[nodiscard]] std::unique_ptr<LineSource> OpenEditorForRepository();
+
 /// Runs the tool for the argument vector `argv` (argument 0 being the
 /// program as invoked; "git-cmt" stands in when it is missing or empty):
-/// answers are read from `in`, everything the tool says goes to `out`, and
-/// only option errors and the usage listing go to `err`. Returns the exit
-/// status.
+/// answers are read through the editor that `open_editor` gives when the
+/// dialogue starts, or from `in` when there is none; everything the tool
+/// says goes to `out`, and only option errors and the usage listing go to
+/// `err`. Returns the exit status.
 [[nodiscard]] int Run(int argc, const char* const argv[], StdinReader& in,
-                      std::ostream& out, std::ostream& err);
+                      std::ostream& out, std::ostream& err,
+                      EditorOpener open_editor = nullptr);
 
 }  // namespace gitcmt
 

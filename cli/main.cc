@@ -10,5 +10,6 @@ int main(int argc, char* argv[]) {
   gitcmt::StdinReader reader(stdin_source);
   gitcmt::FdOstream out(STDOUT_FILENO);
   gitcmt::FdOstream err(STDERR_FILENO);
-  return gitcmt::Run(argc, argv, reader, out, err);
+  return gitcmt::Run(argc, argv, reader, out, err,
+                     &gitcmt::OpenEditorForRepository);
 }

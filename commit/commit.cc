@@ -17,6 +17,18 @@ Failure ExecFailure(std::string_view reason) {
   return Failure{"exec: " + Quote(kGit) + ": " + std::string(reason)};
 }
 
+// Sets `path` to the git that $PATH finds, which must be found through an
+// absolute entry: a git picked up from the current directory is not run.
+std::optional<Failure> FindGit(std::optional<std::string>& path) {
+  path = FindInPath(kGit, std::getenv("PATH"));
+  if (!path) return ExecFailure("executable file not found in $PATH");
+  if (path->front() != '/') {
+    return ExecFailure(
+        "cannot run executable found relative to current directory");
+  }
+  return std::nullopt;
+}
+
 constexpr std::string_view kBreaking = "BREAKING CHANGE: ";
 constexpr std::string_view kCloses = "Closes fix ";
 
@@ -107,14 +119,9 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
     return result;
   }
 
-  std::optional<std::string> git = FindInPath(kGit, std::getenv("PATH"));
-  if (!git) {
-    result.failure = ExecFailure("executable file not found in $PATH");
-    return result;
-  }
-  if (git->front() != '/') {
-    result.failure = ExecFailure(
-        "cannot run executable found relative to current directory");
+  std::optional<std::string> git;
+  if (auto failure = FindGit(git)) {
+    result.failure = std::move(failure);
     return result;
   }
 
@@ -145,6 +152,19 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
   out.write(run.output.data(), static_cast<std::streamsize>(run.output.size()));
   out.flush();
   return result;
+}
+
+std::optional<std::string> RecentSubjects(int count, int timeout_ms) {
+  std::optional<std::string> git;
+  if (FindGit(git)) return std::nullopt;
+  const std::vector<std::string> argv = {
+      std::string(kGit), "log", "--no-show-signature",
+      "--format=%s",     "-n",  std::to_string(count)};
+  // Nothing is left behind to wait for: git log's output ends with it.
+  constexpr int kLingerMs = 50;
+  RunResult run = RunCaptured(*git, argv, kLingerMs, timeout_ms);
+  if (run.failure || run.signal != 0 || run.status != 0) return std::nullopt;
+  return std::move(run.output);
 }
 
 }  // namespace gitcmt

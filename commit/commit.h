@@ -78,6 +78,14 @@ struct GitResult {
 [[nodiscard]] GitResult GitCommit(std::string_view message, bool amend,
                                   bool sign, std::ostream& out);
 
+/// Returns the subjects of the `count` most recent commits of the repository
+/// of the current directory, one per line, as `git log --format=%s` prints
+/// them; git is found and run as `GitCommit` runs it. Returns no value when
+/// git cannot be found or run, fails (outside a repository, in one without
+/// commits), or has not ended within `timeout_ms` milliseconds.
+[[nodiscard]] std::optional<std::string> RecentSubjects(int count,
+                                                        int timeout_ms);
+
 }  // namespace gitcmt
 
 #endif  // COMMIT_COMMIT_H_

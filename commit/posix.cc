@@ -170,8 +170,11 @@ class Fd {
 
 // Reads `fd` to its end into `output`. Once `child` has ended, whatever
 // still holds the pipe open (a process git left in the background) gets
-// `linger_ms` more milliseconds, so that it cannot keep us waiting.
-void ReadUntilEnd(int fd, pid_t child, int linger_ms, std::string& output) {
+// `linger_ms` more milliseconds, so that it cannot keep us waiting. A child
+// still running at `kill_at` is killed.
+void ReadUntilEnd(int fd, pid_t child, int linger_ms,
+                  std::optional<std::chrono::steady_clock::time_point> kill_at,
+                  std::string& output) {
   using Clock = std::chrono::steady_clock;
   constexpr int kCheckEveryMs = 50;
   char buffer[65536];
@@ -179,6 +182,12 @@ void ReadUntilEnd(int fd, pid_t child, int linger_ms, std::string& output) {
   Clock::time_point deadline;
   for (;;) {
     int timeout = kCheckEveryMs;
+    if (!ended && kill_at) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          *kill_at - Clock::now());
+      timeout =
+          static_cast<int>(std::clamp<long>(left.count(), 0, kCheckEveryMs));
+    }
     if (ended) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - Clock::now());
@@ -203,6 +212,9 @@ void ReadUntilEnd(int fd, pid_t child, int linger_ms, std::string& output) {
           info.si_pid == child) {
         ended = true;
         deadline = Clock::now() + std::chrono::milliseconds(linger_ms);
+      } else if (kill_at && Clock::now() >= *kill_at) {
+        kill(child, SIGKILL);
+        kill_at.reset();
       }
     } else if (Clock::now() >= deadline) {
       return;
@@ -328,8 +340,14 @@ int SignalScope::TakePendingSignal() {
 }
 
 RunResult RunCaptured(const std::string& program,
-                      const std::vector<std::string>& args, int linger_ms) {
+                      const std::vector<std::string>& args, int linger_ms,
+                      int timeout_ms) {
   RunResult result;
+  std::optional<std::chrono::steady_clock::time_point> kill_at;
+  if (timeout_ms >= 0) {
+    kill_at = std::chrono::steady_clock::now() +
+              std::chrono::milliseconds(timeout_ms);
+  }
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     result.failure = Failure{SystemFailure("pipe", "", errno)};
@@ -362,7 +380,7 @@ RunResult RunCaptured(const std::string& program,
     return result;
   }
 
-  ReadUntilEnd(read_end.get(), pid, linger_ms, result.output);
+  ReadUntilEnd(read_end.get(), pid, linger_ms, kill_at, result.output);
   read_end.Close();
 
   // Wait without reaping first, so that a SIGTERM passed on meanwhile can

@@ -120,10 +120,12 @@ struct RunResult {
 /// is read into the result. The child starts with every signal at its default
 /// and none blocked. The call returns when the program has ended and the pipe
 /// is at its end, or at most `linger_ms` milliseconds after the program's end
-/// when something it left behind still holds the pipe open.
+/// when something it left behind still holds the pipe open. A program still
+/// running `timeout_ms` milliseconds after its start (when that is not
+/// negative) is killed with SIGKILL, which the result then tells.
 [[nodiscard]] RunResult RunCaptured(const std::string& program,
                                     const std::vector<std::string>& args,
-                                    int linger_ms = 1000);
+                                    int linger_ms = 1000, int timeout_ms = -1);
 
 /// Ends the tool by `signal`, as if it had arrived with its default action.
 /// Returns only if that action does not end a process.

@@ -29,25 +29,26 @@ void Write(std::ostream& out, std::string_view text) {
 
 // Writes `question`, reads one line and trims it, then writes the empty line
 // that follows every answer.
-std::string Ask(StdinReader& in, std::ostream& out, std::string_view question) {
-  Write(out, question);
+std::string Ask(LineSource& in, std::ostream& out, std::string_view question,
+                Completion completion = Completion::kNone) {
   std::string answer;
-  in.ReadLine(answer);
+  in.ReadAnswer(question, completion, out, answer);
   TrimSpaceInPlace(answer);
   NewLine(out);
   return answer;
 }
 
-std::optional<std::string> AskRequired(StdinReader& in, std::ostream& out,
-                                       std::string_view question) {
+std::optional<std::string> AskRequired(
+    LineSource& in, std::ostream& out, std::string_view question,
+    Completion completion = Completion::kNone) {
   for (;;) {
-    std::string answer = Ask(in, out, question);
+    std::string answer = Ask(in, out, question, completion);
     if (!answer.empty()) return answer;
     if (in.Ended()) return std::nullopt;
   }
 }
 
-std::optional<std::string> AskOptional(StdinReader& in, std::ostream& out,
+std::optional<std::string> AskOptional(LineSource& in, std::ostream& out,
                                        std::string_view question) {
   std::string answer = Ask(in, out, question);
   if (answer.empty()) return std::nullopt;
@@ -132,13 +133,20 @@ bool StdinReader::ReadLine(std::string& line) {
   }
 }
 
+bool StdinReader::ReadAnswer(std::string_view question,
+                             Completion /*completion*/, std::ostream& out,
+                             std::string& line) {
+  Write(out, question);
+  return ReadLine(line);
+}
+
 void NewLine(std::ostream& out) { Write(out, "\n"); }
 
-const CommitType* InputType(StdinReader& in, std::ostream& out) {
+const CommitType* InputType(LineSource& in, std::ostream& out) {
   const std::string list = TypeList();
   for (;;) {
     Write(out, list);
-    std::string answer = Ask(in, out, kTypeQuestion);
+    std::string answer = Ask(in, out, kTypeQuestion, Completion::kTypes);
     if (size_t number = ChoiceNumber(answer); number != 0) {
       return &CommitTypes[number - 1];
     }
@@ -149,24 +157,24 @@ const CommitType* InputType(StdinReader& in, std::ostream& out) {
   }
 }
 
-std::optional<std::string> InputScope(StdinReader& in, std::ostream& out) {
-  return AskRequired(in, out, kScopeQuestion);
+std::optional<std::string> InputScope(LineSource& in, std::ostream& out) {
+  return AskRequired(in, out, kScopeQuestion, Completion::kScopes);
 }
 
-std::optional<std::string> InputSubject(StdinReader& in, std::ostream& out) {
+std::optional<std::string> InputSubject(LineSource& in, std::ostream& out) {
   return AskRequired(in, out, kSubjectQuestion);
 }
 
-std::optional<std::string> InputBody(StdinReader& in, std::ostream& out) {
+std::optional<std::string> InputBody(LineSource& in, std::ostream& out) {
   return AskOptional(in, out, kBodyQuestion);
 }
 
-std::optional<std::string> InputBreakingChange(StdinReader& in,
+std::optional<std::string> InputBreakingChange(LineSource& in,
                                                std::ostream& out) {
   return AskOptional(in, out, kBreakingChangeQuestion);
 }
 
-std::optional<std::string> InputCloses(StdinReader& in, std::ostream& out) {
+std::optional<std::string> InputCloses(LineSource& in, std::ostream& out) {
   return AskOptional(in, out, kClosesQuestion);
 }
 

@@ -1,11 +1,13 @@
-// The console dialogue: the shared line reader over standard input, the
-// commit-type catalogue and the six questions.
+// The console dialogue: the source of answers, the commit-type catalogue and
+// the six questions.
 //
-// Calling sequence: create one `StdinReader` when the program starts, then
-// call `InputType`, `InputScope`, `InputSubject`, `InputBody`,
-// `InputBreakingChange` and `InputCloses` in that order, all through that
-// reader. Each writes its question to `out` and reads one answer per line;
-// the required ones ask again until they get an acceptable answer.
+// Calling sequence: choose one `LineSource` when the program starts (a
+// `StdinReader` over standard input, or the terminal editor of editor.h when
+// a person is at a terminal), then call `InputType`, `InputScope`,
+// `InputSubject`, `InputBody`, `InputBreakingChange` and `InputCloses` in
+// that order, all through that source. Each asks its question and reads one
+// answer per line; the required ones ask again until they get an acceptable
+// answer.
 //
 // Nothing here fails. The one condition a caller has to know of is the end of
 // the input for good (a finished pipe or file, or a failed read): then a
@@ -21,6 +23,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "base/types.h"
 
@@ -37,6 +40,30 @@ inline constexpr std::array<CommitType, 8> CommitTypes = {{
     {"test", "测试用例"},
     {"chore", "构建变动"},
 }};
+
+/// What the Tab key may complete at a question, where an editor offers
+/// completion: nothing, the names of the commit types, or the scopes used
+/// before in the repository.
+enum class Completion { kNone, kTypes, kScopes };
+
+/// Where the questions get their answers: it shows a question and hands out
+/// one line as the answer.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+
+  /// Shows `question` (writing it to `out`, or drawing it where an editor
+  /// draws) and replaces `line` with the next line of input, without its line
+  /// feed. Returns true when a line feed ended the line; false when the
+  /// input ended or a read failed first, in which case `line` holds what came
+  /// before (possibly nothing). `completion` says what Tab may complete.
+  virtual bool ReadAnswer(std::string_view question, Completion completion,
+                          std::ostream& out, std::string& line) = 0;
+
+  /// Tells whether the input has ended for good, so that every later answer
+  /// is empty.
+  virtual bool Ended() const = 0;
+};
 
 /// Where `StdinReader` gets its bytes from.
 class ByteSource {
@@ -69,7 +96,7 @@ class FdSource : public ByteSource {
 /// A buffered line reader shared by all questions, so that answers typed
 /// ahead or piped in are handed out one line per question and none is lost.
 /// A line of any length is read whole; the buffer size is no limit on it.
-class StdinReader {
+class StdinReader : public LineSource {
  public:
   static constexpr size_t kBufferSize = 4096;
 
@@ -83,9 +110,14 @@ class StdinReader {
   /// holds what came before (possibly nothing).
   bool ReadLine(std::string& line);
 
+  /// Writes `question` to `out` and reads the answer with `ReadLine`; there
+  /// is no completion.
+  bool ReadAnswer(std::string_view question, Completion completion,
+                  std::ostream& out, std::string& line) override;
+
   /// Tells whether the input has ended for good: a read failed, or a source
   /// that is not a terminal reached its end. Every later read is empty.
-  bool Ended() const { return ended_; }
+  bool Ended() const override { return ended_; }
 
  private:
   ByteSource& source_;
@@ -103,29 +135,29 @@ void NewLine(std::ostream& out);
 /// sign and leading zeros) or by its exact name. Anything else brings an
 /// empty line, the list and the question again. Returns nullptr only when the
 /// input has ended for good before an acceptable answer.
-[[nodiscard]] const CommitType* InputType(StdinReader& in, std::ostream& out);
+[[nodiscard]] const CommitType* InputType(LineSource& in, std::ostream& out);
 
 /// Asks for the scope and returns the trimmed, non-empty answer; an empty one
 /// is asked for again. Returns no value only when the input has ended for
 /// good before a non-empty answer.
-[[nodiscard]] std::optional<std::string> InputScope(StdinReader& in,
+[[nodiscard]] std::optional<std::string> InputScope(LineSource& in,
                                                     std::ostream& out);
 
 /// Asks for the short description; answers as `InputScope` does.
-[[nodiscard]] std::optional<std::string> InputSubject(StdinReader& in,
+[[nodiscard]] std::optional<std::string> InputSubject(LineSource& in,
                                                       std::ostream& out);
 
 /// Asks for the full description and returns the trimmed answer, or no value
 /// when it is empty or the input has ended.
-[[nodiscard]] std::optional<std::string> InputBody(StdinReader& in,
+[[nodiscard]] std::optional<std::string> InputBody(LineSource& in,
                                                    std::ostream& out);
 
 /// Asks for a note on a breaking change; answers as `InputBody` does.
-[[nodiscard]] std::optional<std::string> InputBreakingChange(StdinReader& in,
+[[nodiscard]] std::optional<std::string> InputBreakingChange(LineSource& in,
                                                              std::ostream& out);
 
 /// Asks for the issues the commit closes; answers as `InputBody` does.
-[[nodiscard]] std::optional<std::string> InputCloses(StdinReader& in,
+[[nodiscard]] std::optional<std::string> InputCloses(LineSource& in,
                                                      std::ostream& out);
 
 }  // namespace gitcmt

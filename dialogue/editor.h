@@ -1,0 +1,47 @@
+// The line editor for a person at a terminal: answers are typed and edited
+// in place (arrows, Home/End, word moves, Ctrl-U/K/W, whole-character
+// Backspace and Delete), Up and Down walk through the answers given so far in
+// this run, and Tab completes the commit types and the scopes used before.
+// The editing itself is libedit's; this file pair is the only place that
+// knows it.
+//
+// Calling sequence: at start-up, `OpenTerminalEditor` returns an editor when
+// one can be used; the questions then read through it instead of through a
+// `StdinReader`. Nothing fails: when no editor can be used, the caller reads
+// bytes as it would from a pipe.
+//
+// The editor owns the terminal's mode. It saves the mode it finds, changes
+// it only while an answer is being read, and restores it on every way out:
+// when the answer is done, when a signal ends the tool (Ctrl-C, Ctrl-\,
+// SIGTERM, SIGHUP: the tool then ends by that signal), while the tool is
+// stopped (Ctrl-Z; after `fg` the question and the half-typed answer are
+// drawn again), and when the editor is destroyed.
+#ifndef DIALOGUE_EDITOR_H_
+#define DIALOGUE_EDITOR_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogue/dialogue.h"
+
+namespace gitcmt {
+
+/// Gives the scopes that Tab offers at the scope question. Called at most
+/// once, on the first Tab there; an empty list offers nothing.
+using ScopeSource = std::function<std::vector<std::string>()>;
+
+/// Opens the editor when standard input and standard output are terminals,
+/// TERM is set, not empty and not "dumb", and the character type is UTF-8
+/// (the environment's, or else C.UTF-8). Returns nullptr otherwise.
+[[nodiscard]] std::unique_ptr<LineSource> OpenTerminalEditor(
+    ScopeSource scopes);
+
+/// How many columns `text` (UTF-8) takes on a terminal; a byte that is not
+/// part of a character that prints takes one.
+[[nodiscard]] size_t DisplayWidth(std::string_view text);
+
+}  // namespace gitcmt
+
+#endif  // DIALOGUE_EDITOR_H_

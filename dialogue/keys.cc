@@ -1,0 +1,123 @@
+#include "dialogue/keys.h"
+
+namespace gitcmt {
+namespace {
+
+constexpr char kEscape = '\x1b';
+
+// The length of the UTF-8 sequence that `lead` starts, or 0 when it starts
+// none.
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Decodes one UTF-8 character at the start of `bytes` into `key`. Returns the
+// bytes it took (1 for a byte that starts no valid character, which is
+// dropped), or 0 when the character is not complete yet.
+size_t DecodeCharacter(std::string_view bytes, std::u32string& key) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const size_t length = SequenceLength(lead);
+  if (length == 0) return 1;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if (i == bytes.size()) return 0;
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return i;
+    c = (c << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    return length;
+  }
+  key = c;
+  return length;
+}
+
+// Maps a complete control sequence (after the escape) to the key it stands
+// for, or to nothing.
+std::u32string_view KnownSequence(std::string_view sequence) {
+  struct Entry {
+    std::string_view sequence;
+    std::u32string_view key;
+  };
+  static constexpr Entry kKnown[] = {
+      {"[A", keys::kUp},
+      {"[B", keys::kDown},
+      {"[C", keys::kRight},
+      {"[D", keys::kLeft},
+      {"OA", keys::kUp},
+      {"OB", keys::kDown},
+      {"OC", keys::kRight},
+      {"OD", keys::kLeft},
+      {"[H", keys::kHome},
+      {"[F", keys::kEnd},
+      {"OH", keys::kHome},
+      {"OF", keys::kEnd},
+      {"[1~", keys::kHome},
+      {"[4~", keys::kEnd},
+      {"[7~", keys::kHome},
+      {"[8~", keys::kEnd},
+      {"[3~", keys::kDelete},
+      {"[1;5C", keys::kWordRight},
+      {"[1;5D", keys::kWordLeft},
+      {"[1;3C", keys::kWordRight},
+      {"[1;3D", keys::kWordLeft},
+      {"[5C", keys::kWordRight},
+      {"[5D", keys::kWordLeft},
+      {"b", keys::kWordLeft},
+      {"f", keys::kWordRight},
+      {"d", keys::kDeleteWordRight},
+      {"\x7f", keys::kDeleteWordLeft},
+      {"\b", keys::kDeleteWordLeft},
+  };
+  for (const Entry& entry : kKnown) {
+    if (entry.sequence == sequence) return entry.key;
+  }
+  return {};
+}
+
+// The length of the control sequence after an escape at the start of
+// `rest` ("[" or "O" and what follows, or one other byte), or 0 when it is
+// not complete yet. A sequence that a stray byte cuts short ends before it.
+size_t SequenceAfterEscape(std::string_view rest) {
+  if (rest.empty()) return 0;
+  if (rest[0] == 'O') return rest.size() < 2 ? 0 : 2;
+  if (rest[0] != '[') return 1;
+  // Parameter bytes, then intermediate bytes, then one final byte; anything
+  // else ends a malformed sequence, which goes with it.
+  size_t i = 1;
+  while (i < rest.size() && rest[i] >= 0x30 && rest[i] <= 0x3F) ++i;
+  while (i < rest.size() && rest[i] >= 0x20 && rest[i] <= 0x2F) ++i;
+  if (i == rest.size()) return 0;
+  // A byte that cannot end it starts a key of its own.
+  if (rest[i] < 0x40 || rest[i] > 0x7E) return i;
+  return i + 1;
+}
+
+}  // namespace
+
+size_t DecodeKey(std::string_view bytes, std::u32string& key) {
+  key.clear();
+  if (bytes.empty()) return 0;
+  if (bytes[0] != kEscape) return DecodeCharacter(bytes, key);
+  std::string_view rest = bytes.substr(1);
+  // A second escape starts a key of its own; the first means nothing.
+  if (!rest.empty() && rest[0] == kEscape) return 1;
+  const size_t length = SequenceAfterEscape(rest);
+  if (length == 0) return 0;
+  // Alt with a character: the whole character goes, not just its lead byte.
+  if (rest[0] != '[' && rest[0] != 'O' &&
+      static_cast<unsigned char>(rest[0]) >= 0x80) {
+    std::u32string ignored;
+    const size_t taken = DecodeCharacter(rest, ignored);
+    return taken == 0 ? 0 : 1 + taken;
+  }
+  key = KnownSequence(rest.substr(0, length));
+  return 1 + length;
+}
+
+}  // namespace gitcmt
