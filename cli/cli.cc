@@ -155,8 +155,8 @@ std::unique_ptr<LineSource> OpenEditorForRepository() {
   });
 }
 
-int Run(int argc, const char* const argv[], StdinReader& reader,
-        std::ostream& out, std::ostream& err, EditorOpener open_editor) {
+int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
+        std::ostream& err, EditorOpener open_editor) {
   std::string_view program = kDefaultProgram;
   std::vector<std::string_view> args;
   if (argc > 0 && argv[0] != nullptr) {
@@ -171,26 +171,28 @@ int Run(int argc, const char* const argv[], StdinReader& reader,
     return 0;
   }
 
-  std::unique_ptr<LineSource> editor = open_editor ? open_editor() : nullptr;
-  LineSource& in = editor ? *editor : static_cast<LineSource&>(reader);
   std::string message;
   {
     // The answers live only until the message is laid out, and the message
     // takes over the body's storage, so that a huge answer is held once,
-    // never twice.
-    const CommitType* type = InputType(in, out);
+    // never twice. The editor goes with them: the terminal is the user's
+    // again while git runs.
+    std::unique_ptr<LineSource> editor =
+        open_editor != nullptr ? open_editor() : nullptr;
+    LineSource& answers = editor ? *editor : static_cast<LineSource&>(in);
+    const CommitType* type = InputType(answers, out);
     if (type == nullptr) return InputEnded(out);
-    std::optional<std::string> scope = InputScope(in, out);
+    std::optional<std::string> scope = InputScope(answers, out);
     if (!scope) return InputEnded(out);
-    std::optional<std::string> subject = InputSubject(in, out);
+    std::optional<std::string> subject = InputSubject(answers, out);
     if (!subject) return InputEnded(out);
     // A braced initializer runs its parts in order: the questions too.
     Commit commit{.Type = *type,
                   .Scope = std::move(*scope),
                   .Subject = std::move(*subject),
-                  .Body = InputBody(in, out),
-                  .BreakingChange = InputBreakingChange(in, out),
-                  .Closes = InputCloses(in, out)};
+                  .Body = InputBody(answers, out),
+                  .BreakingChange = InputBreakingChange(answers, out),
+                  .Closes = InputCloses(answers, out)};
     message = GenerateCommit(std::move(commit));
   }
 

@@ -254,6 +254,21 @@ TEST(RunCaptured, DoesNotWaitForWhatTheChildLeftBehind) {
   EXPECT_EQ(run.output, "started\n");
 }
 
+TEST(RunCaptured, KillsAProgramThatOutlivesItsTime) {
+  // exec: the shell itself is the one that sleeps and gets killed.
+  RunResult run = RunCaptured(
+      "/bin/sh", {"sh", "-c", "echo started; exec sleep 30"}, 1000, 100);
+  ASSERT_FALSE(run.failure);
+  EXPECT_EQ(run.signal, SIGKILL);
+  EXPECT_EQ(run.output, "started\n");
+
+  run = RunCaptured("/bin/sh", {"sh", "-c", "echo quick; exit 4"}, 1000, 5000);
+  ASSERT_FALSE(run.failure);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.output, "quick\n");
+}
+
 TEST(RunCaptured, ReadsLargeOutputWhole) {
   RunResult run =
       RunCaptured("/bin/sh", {"sh", "-c",

@@ -43,6 +43,7 @@ std::string_view ScopeOf(std::string_view subject) {
 
 std::vector<std::string> TypeNames() {
   std::vector<std::string> names;
+  names.reserve(CommitTypes.size());
   for (const CommitType& type : CommitTypes) names.emplace_back(type.Name);
   return names;
 }

@@ -81,8 +81,7 @@ TEST(DecodeKey, KeysThatMeanNothingInsertNothing) {
       "\x1b[?25h",
       "\x1b[ q",
       "\x1bx",
-      "\x1b"
-      "1",
+      "\0331",  // Alt-1
       "\x1b解",
       "\x1b\x01",
       "\xff",
