@@ -315,6 +315,9 @@ int TerminalEditor::NextChar(wchar_t* c) {
     }
     if (!keys_.empty()) continue;
     if (ended_) return 0;
+    // A stop or a resize while no read was waiting (during the scope
+    // lookup, say) is drawn for before the next read.
+    if (g_continued != 0 || g_resized != 0) DrawAgain();
     char buffer[256];
     ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
     if (n > 0) {
