@@ -1,0 +1,661 @@
+#!/usr/bin/env bats
+# git-cmt on a real terminal: tmux runs it in a pane and the keys are typed
+# as a person types them, each answer once the screen shows its question.
+# Every test checks the exit status, that the terminal is left in the mode it
+# was found in, the commit's bytes where one is made, and that no message
+# file is left behind.
+
+load helpers
+load terminal_helpers
+
+# A hang guard only.
+: "${BATS_TEST_TIMEOUT:=300}"
+
+setup() {
+  setup_isolation
+  TMUX_CMD=()
+}
+
+teardown() {
+  term_stop
+  if [[ "${TMPDIR:-}" == "$BATS_TEST_TMPDIR/tmp" ]]; then
+    expect_no_message_file
+  fi
+}
+
+# --- Helpers of this file ----------------------------------------------------
+
+# stage_change: stages one more change, for one more commit.
+stage_change() {
+  echo "change $RANDOM" >> a.txt
+  git add a.txt
+}
+
+# message_of SCOPE SUBJECT BODY BREAKING CLOSES: prints the message of a feat
+# commit with these answers, an empty one being left out.
+message_of() {
+  local message="feat($1): $2"
+  [[ -n "$3" ]] && message+=$'\n\n'"$3"
+  [[ -n "$4" ]] && message+=$'\n\nBREAKING CHANGE: '"$4"
+  [[ -n "$5" ]] && message+=$'\n\nCloses fix '"$5"
+  printf '%s' "$message"
+}
+
+# edit_table: runs the table ROW_KEYS / ROW_WANT: each row's keys (tokens as
+# press takes them, split at spaces) answer one question and must give the
+# answer ROW_WANT. Type 1 is chosen; the rows answer the scope, subject,
+# body, breaking-change and closes questions in turn, five rows a run, on a
+# window COLUMNS wide (80 by default).
+edit_table() {
+  local columns=${1:-80}
+  local -a questions=("$Q_SCOPE" "$Q_SUBJECT" "$Q_BODY" "$Q_BREAKING" "$Q_CLOSES")
+  local row=0 q
+  while ((row < ${#ROW_KEYS[@]})); do
+    local -a got=() keys=()
+    term_start "$columns" 30
+    term_run
+    answer "$Q_TYPE" =1
+    for q in 0 1 2 3 4; do
+      if ((row < ${#ROW_KEYS[@]})); then
+        read -ra keys <<< "${ROW_KEYS[row]}"
+        answer "${questions[q]}" "${keys[@]}"
+        got+=("${ROW_WANT[row]}")
+        row=$((row + 1))
+      elif ((q < 2)); then
+        answer "${questions[q]}" =s  # the scope and subject are required
+        got+=(s)
+      else
+        answer "${questions[q]}"
+        got+=("")
+      fi
+    done
+    expect_exit 0
+    expect_commit "$(message_of "${got[@]}")"
+    expect_no_message_file
+    stage_change
+  done
+}
+
+# answer_rest_empty: leaves the body, breaking-change and closes questions
+# unanswered.
+answer_rest_empty() {
+  answer "$Q_BODY"
+  answer "$Q_BREAKING"
+  answer "$Q_CLOSES"
+}
+
+# wait_for_cursor_after TEXT: waits until the screen shows TEXT just left of
+# the cursor.
+wait_for_cursor_after() {
+  local deadline=$((SECONDS + TERM_WAIT_SECONDS)) before
+  while :; do
+    before=$(text_before_cursor)
+    [[ "$before" == *"$1" ]] && return 0
+    if ((SECONDS > deadline)); then
+      echo "the cursor is not after $(printf %q "$1"): left of it is $(printf %q "$before"); the screen:"
+      screen | cat -A
+      "${TMUX_CMD[@]}" display -p -t cmt 'cursor at #{cursor_x},#{cursor_y}'
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# shown_answer_is TEXT: the visible screen shows TEXT as the answer to the
+# breaking-change question: from the question's last start on, the rows put
+# together without their ending spaces are the question and TEXT.
+shown_answer_is() {
+  local shown
+  shown=$(screen | sed 's/ *$//' | tr -d '\n')
+  shown=${shown##*"${Q_BREAKING% }"}
+  if [[ "$shown" != "$1" ]]; then
+    echo "the answer shown is $(printf %q "$shown")"
+    return 1
+  fi
+}
+
+# question_shown_once: the visible screen shows the breaking-change question
+# once.
+question_shown_once() {
+  local n
+  n=$(count_in 如果当前代码版本 "$(screen)")
+  if [[ "$n" != 1 ]]; then
+    echo "the question is shown $n times"
+    return 1
+  fi
+}
+
+# --- Characters ----------------------------------------------------------------
+
+# bats test_tags=ordinary
+@test "a CJK scope is edited a whole character at a time: 解析器 Left Left X gives 解X析器" {
+  term_start 80 24
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =解析器 Left Left =X
+  answer "$Q_SUBJECT" =add_it
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(解X析器): add it'
+  wait_for_screen "$Q_SCOPE"'解X析器'
+}
+
+@test "with no UTF-8 locale in the environment, or another one, the editor still works on UTF-8 characters" {
+  # -NAME: NAME left out of the pane's environment.
+  local -a cases=(
+    '-LC_ALL'  # neither LC_ALL nor LANG: the C locale
+    'LC_ALL=POSIX'
+    '-LC_ALL LANG=C.UTF-8'
+    'LC_ALL=C.UTF-8'
+    'LC_ALL=xx_XX.UTF-8'  # not installed
+  )
+  local case
+  local -a vars
+  for case in "${cases[@]}"; do
+    read -ra vars <<< "$case"
+    term_start 80 24 "${vars[@]}"
+    term_run
+    answer "$Q_TYPE" =1
+    answer "$Q_SCOPE" =解析器 Left Left =X
+    answer "$Q_SUBJECT" =前后 Left =中
+    answer_rest_empty
+    expect_exit 0
+    expect_commit 'feat(解X析器): 前中后' || { echo "with $case"; return 1; }
+    stage_change
+  done
+}
+
+@test "Backspace, Delete, Left and Right take a CJK character, or a character with its combining mark, as one" {
+  local e=$'e\xcc\x81'  # e and U+0301 COMBINING ACUTE ACCENT
+  ROW_KEYS=(
+    '=解析器 BSpace'
+    '=解析器 Home DC'
+    '=解析器 Left Left DC'
+    "=a$e BSpace"
+    "=$e""b Home DC"
+    "=$e""b Left Left =X"
+    "=$e""b Left =X"
+    "=$e""a Home Right =X"
+    "=a$e""b Left BSpace"
+    "=a$e Left DC"
+  )
+  ROW_WANT=(
+    '解析'
+    '析器'
+    '解器'
+    'a'
+    'b'
+    "X${e}b"
+    "${e}Xb"
+    "${e}Xa"
+    'ab'
+    'a'
+  )
+  edit_table
+}
+
+# --- Line keys -------------------------------------------------------------
+
+# bats test_tags=ordinary
+@test "Home, End, C-a, C-e, words left and right, C-u, C-k and C-w edit the answer" {
+  ROW_KEYS=(
+    '=bcd Home =a End =e'
+    '=bcd C-a =a C-e =e'
+    '=one_two_three C-Left C-Left =X'
+    '=one_two_three C-Left C-Left C-Right =X'
+    '=one_two_three M-b M-b =X'
+    '=one_two_three Home M-f =X'
+    '=abc_def Left Left C-u'
+    '=abcdef Left Left C-k'
+    '=abc_defg Left C-w'
+    '=abc_def C-w =x'
+  )
+  ROW_WANT=(
+    'abcde'
+    'abcde'
+    'one Xtwo three'
+    'one twoX three'
+    'one Xtwo three'
+    'oneX two three'
+    'ef'
+    'abcd'
+    'abc g'
+    'abc x'
+  )
+  edit_table
+}
+
+# bats test_tags=ordinary
+@test "Up and Down walk through this run's answers, and nothing is kept for the next run" {
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ui
+  answer "$Q_SUBJECT" =add_it
+  wait_for_screen "${Q_BODY% }"
+  press Up
+  wait_for_screen "$Q_BODY"'add it'
+  press Up
+  wait_for_screen "$Q_BODY"'ui'
+  press Down
+  wait_for_screen "$Q_BODY"'add it'
+  press =_more Enter
+  # Newest first: "add it more", "add it", "ui", "1".
+  answer "$Q_BREAKING" Up Up Up
+  # Down past the newest brings back what was being typed.
+  answer "$Q_CLOSES" =#9 Up Up Down Down
+  expect_exit 0
+  expect_commit $'feat(ui): add it\n\nadd it more\n\nBREAKING CHANGE: ui\n\nCloses fix #9'
+
+  # No history file, nor anything else, is written in HOME.
+  [[ "$(ls -A "$HOME")" == gitconfig ]] || { ls -lA "$HOME"; return 1; }
+
+  # The next run starts with no history.
+  stage_change
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" Up =2
+  answer "$Q_SCOPE" =x
+  answer "$Q_SUBJECT" =y
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'fix(x): y'
+}
+
+# --- Completion ------------------------------------------------------------
+
+# bats test_tags=ordinary
+@test "Tab completes the type; at a question without completion it inserts nothing" {
+  # Files that a file-name completion would offer.
+  touch bodyfile bodyfile2
+
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =ref Tab
+  answer "$Q_SCOPE" =ui
+  answer "$Q_SUBJECT" =s Tab
+  answer "$Q_BODY" =body Tab
+  answer "$Q_BREAKING" Tab
+  answer "$Q_CLOSES"
+  expect_exit 0
+  expect_commit $'refactor(ui): s\n\nbody'
+
+  # Two types start with f: Tab lists them, then asks again with the f.
+  stage_change
+  term_start 80 30
+  term_run
+  wait_for_screen "${Q_TYPE% }"
+  press =f Tab
+  wait_for_screen $'\nfeat  fix\n'"$Q_TYPE"'f'
+  press Tab
+  wait_for_screen $'\nfeat  fix\n'"$Q_TYPE"'f' 2
+  press =ix Enter
+  answer "$Q_SCOPE" =ui
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'fix(ui): s'
+
+  # A number still chooses from the list; a name that matches nothing is
+  # left as typed.
+  stage_change
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =x Tab
+  wait_for_screen "${Q_TYPE% }" 2
+  answer "$Q_TYPE" =3 Tab
+  answer "$Q_SCOPE" =ui
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'docs(ui): s'
+}
+
+@test "Tab completes the scope from the repository's commit subjects" {
+  local subject
+  for subject in 'feat(parser): a' 'fix(ui): b' 'docs(parser-docs): c' \
+    'chore: no scope' 'feat(ui)!: breaking'; do
+    stage_change
+    git commit -q -m "$subject"
+  done
+  stage_change
+
+  # The common start of parser and parser-docs, then the list of both.
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  wait_for_screen "${Q_SCOPE% }"
+  press =pa Tab
+  wait_for_screen "$Q_SCOPE"'parser'
+  press Tab
+  wait_for_screen $'\nparser       parser-docs\n'"$Q_SCOPE"'parser'
+  press =-d Tab Enter
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(parser-docs): s'
+
+  stage_change
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =u Tab
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(ui): s'
+}
+
+@test "Tab offers no scope, and the answer goes on, without commits, without git, or with a git too slow" {
+  # No commit yet.
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =pa Tab Tab =rt
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(part): s'
+  stage_change
+
+  # A history to offer from, and a git that takes 2 s to list it.
+  git commit -q -m 'feat(parser): a'
+  stage_change
+  local slow="$BATS_TEST_TMPDIR/slow-bin"
+  mkdir -p "$slow"
+  printf '#!/bin/bash\nif [[ "$1" == log ]]; then sleep 2; fi\nexec %q "$@"\n' \
+    "$REAL_GIT" > "$slow/git"
+  chmod 755 "$slow/git"
+  CMT_ENV=("PATH=$slow:$PATH")
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =pa Tab Tab =rt
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(part): s'
+  [[ $(git rev-list --count HEAD) == 3 ]]
+  stage_change
+
+  # No git at all: nothing to offer, and then no commit.
+  local empty="$BATS_TEST_TMPDIR/empty-bin"
+  mkdir -p "$empty"
+  CMT_ENV=("PATH=$empty")
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =pa Tab Tab =rt
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 1
+  wait_for_screen "$NOT_FOUND"
+  wait_for_screen "$Q_SCOPE"'part'
+  [[ $(git rev-list --count HEAD) == 3 ]]
+  expect_no_message_file
+}
+
+# --- Keys that are no text ---------------------------------------------------
+
+@test "function keys, Insert, Page Up/Down, unknown sequences and C-v insert nothing" {
+  ROW_KEYS=(
+    '=a F1 =b F2 =c F3 =d F4 =e'
+    '=f F5 =g F6 =h F7 =i F8 =j'
+    '=k F9 =l F10 =m F11 =n F12 =o'
+    '=p IC =q PPage =r NPage =s'
+    '=t %1b5b39397e =u %1b5b313b395a =v %1b4f5a =w'
+    '=ab C-v C-a =X'
+    '=c C-g =d'
+  )
+  ROW_WANT=(
+    'abcde'
+    'fghij'
+    'klmno'
+    'pqrs'
+    'tuvw'
+    'Xab'
+    'cd'
+  )
+  edit_table
+}
+
+@test "keys that ~/.editrc binds to insert put no control byte or DEL into an answer" {
+  printf '%s\n' 'bind ^G ed-insert' 'bind ^V ed-quoted-insert' \
+    'bind ^? ed-insert' > "$HOME/.editrc"
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  wait_for_screen "${Q_SCOPE% }"
+  press =a C-g =b C-v C-a =c BSpace =d
+  # The bindings work: the line holds BEL, SOH and DEL, drawn as ^G ^A ^?.
+  wait_for_screen "$Q_SCOPE"'a^Gb^Ac^?d'
+  press Enter
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(abcd): s'
+}
+
+@test "C-d asks a required question again, leaves an optional answer out, and deletes inside text" {
+  term_start 80 40
+  term_run
+  wait_for_screen "${Q_TYPE% }"
+  press C-d
+  # The type question comes back with the whole list.
+  wait_for_screen "$(printf '%s' "$TYPE_LIST" | expand)"$'\n'"$Q_TYPE" 2
+  answer "$Q_TYPE" =1
+  wait_for_screen "${Q_SCOPE% }"
+  press C-d
+  wait_for_screen "${Q_SCOPE% }" 2
+  answer "$Q_SCOPE" =ui
+  answer "$Q_SUBJECT" =abc Home C-d End C-d
+  # C-d ends an empty answer at once: no Enter.
+  wait_for_screen "${Q_BODY% }"
+  press C-d
+  answer "$Q_BREAKING" =xy Left C-d
+  wait_for_screen "${Q_CLOSES% }"
+  press C-d
+  expect_exit 0
+  expect_commit $'feat(ui): bc\n\nBREAKING CHANGE: x'
+  [[ $(count_in "${Q_BODY% }" "$(screen_all)") == 1 ]]
+}
+
+# --- Signals -----------------------------------------------------------------
+
+@test "C-c and C-\\ at a question end the tool by their signal, with the terminal as it was and no commit" {
+  local -a cases=(
+    # key    status
+    'C-c'    130
+    'C-\'    131
+  )
+  local i
+  for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    term_start 80 30
+    term_run
+    answer "$Q_TYPE" =1
+    answer "$Q_SCOPE" =ui
+    wait_for_screen "${Q_SUBJECT% }"
+    press =half Left
+    wait_for_screen "$Q_SUBJECT"'half'
+    press "${cases[i]}"
+    expect_exit "${cases[i + 1]}" || { echo "key ${cases[i]}"; return 1; }
+    expect_no_commit
+    expect_no_message_file
+  done
+}
+
+@test "SIGTERM and SIGHUP at a question end the tool by their signal, with the terminal as it was" {
+  local -a cases=(TERM 143 HUP 129)
+  local i
+  for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    term_start 80 30
+    term_run
+    answer "$Q_TYPE" =1
+    answer "$Q_SCOPE" =ui
+    wait_for_screen "${Q_SUBJECT% }"
+    press =half Left
+    wait_for_screen "$Q_SUBJECT"'half'
+    wait_for_pid
+    kill -s "${cases[i]}" "$TOOL_PID"
+    expect_exit "${cases[i + 1]}" || { echo "signal ${cases[i]}"; return 1; }
+    expect_no_commit
+    expect_no_message_file
+  done
+}
+
+@test "C-z stops the tool with the terminal as it was; fg draws the question and the answer again and editing goes on" {
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ui
+  wait_for_screen "${Q_SUBJECT% }"
+  press =hal
+  wait_for_screen "$Q_SUBJECT"'hal'
+  press C-z
+  wait_for_screen 'Stopped'
+  wait_for_screen $'\n$'
+  term_line "stty -g > $TERM_DIR/stopped"
+  local deadline=$((SECONDS + TERM_WAIT_SECONDS))
+  until [[ -s "$TERM_DIR/stopped" ]]; do
+    ((SECONDS <= deadline)) || { echo 'stty did not run'; return 1; }
+    sleep 0.05
+  done
+  cmp "$TERM_DIR/before" "$TERM_DIR/stopped"
+  [[ ! -e "$TERM_DIR/rc" ]]
+
+  term_line fg
+  wait_for_screen $'\n$ fg\n'
+  local shown
+  shown=$(screen_all)
+  local after_fg=${shown##*$'\n$ fg\n'}
+  local deadline=$((SECONDS + TERM_WAIT_SECONDS))
+  until [[ "$after_fg" == *"$Q_SUBJECT"'hal'* ]]; do
+    if ((SECONDS > deadline)); then
+      echo 'after fg the question is not drawn again; the pane shows:'
+      screen_all | cat -A
+      return 1
+    fi
+    sleep 0.05
+    shown=$(screen_all)
+    after_fg=${shown##*$'\n$ fg\n'}
+  done
+  # The terminal is in the editor's mode again: keys edit.
+  press =f Home =A Enter
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(ui): Ahalf'
+}
+
+# --- The window --------------------------------------------------------------
+
+@test "the window narrows from 80 to 40 columns mid-answer: the answer is drawn once, and editing goes on" {
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ui
+  answer "$Q_SUBJECT" =s
+  answer "$Q_BODY"
+  local first=abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN  # 50
+  wait_for_screen "${Q_BREAKING% }"
+  press "=$first"
+  wait_for_screen "$first"
+  "${TMUX_CMD[@]}" resize-window -t cmt -x 40
+  [[ $("${TMUX_CMD[@]}" display -p -t cmt '#{window_width}') == 40 ]]
+  press =OPQRSTUVWXYZ Home =@
+  local want="@${first}OPQRSTUVWXYZ"
+  wait_until shown_answer_is "$want"
+  wait_until question_shown_once
+  wait_for_cursor_after '@'
+  press End =! Enter
+  answer "$Q_CLOSES"
+  expect_exit 0
+  expect_commit $'feat(ui): s\n\nBREAKING CHANGE: '"$want!"
+}
+
+@test "an answer that wraps over rows: Left, Right and Home cross the rows, and the cursor is drawn after what was typed" {
+  local text='' i
+  for i in {1..13}; do text+=0123456789; done  # 130 characters
+  local columns
+  for columns in 40 80; do
+    stage_change
+    term_start "$columns" 30
+    term_run
+    answer "$Q_TYPE" =1
+    answer "$Q_SCOPE" =ui
+    answer "$Q_SUBJECT" =s
+    answer "$Q_BODY"
+    wait_for_screen "${Q_BREAKING% }"
+    press "=$text"
+    wait_for_cursor_after 789
+    local -a lefts=() rights=()
+    for ((i = 0; i < 45; i++)); do lefts+=(Left); done
+    for ((i = 0; i < 42; i++)); do rights+=(Right); done
+    press "${lefts[@]}" =@
+    wait_for_cursor_after '4@' || { echo "$columns columns"; return 1; }
+    press Home "${rights[@]}" =^
+    wait_for_cursor_after '1^' || { echo "$columns columns"; return 1; }
+    press Right Right Right Left =%
+    wait_for_cursor_after '^23%' || { echo "$columns columns"; return 1; }
+    press End =!
+    wait_for_cursor_after '9!' || { echo "$columns columns"; return 1; }
+    local want="${text:0:42}^${text:42:2}%${text:44:41}@${text:85}!"
+    wait_until shown_answer_is "$want" || { echo "$columns columns"; return 1; }
+    press Enter
+    answer "$Q_CLOSES"
+    expect_exit 0
+    expect_commit $'feat(ui): s\n\nBREAKING CHANGE: '"$want"
+  done
+}
+
+# --- Input that comes in at once ---------------------------------------------
+
+# bats test_tags=ordinary
+@test "a pasted block answers the questions one line each" {
+  term_start 80 30
+  term_run
+  wait_for_screen "${Q_TYPE% }"
+  "${TMUX_CMD[@]}" set-buffer -b answers $'1\nui\nsubject\nbody\n\n#7\n'
+  "${TMUX_CMD[@]}" paste-buffer -b answers -t cmt
+  expect_exit 0
+  expect_commit $'feat(ui): subject\n\nbody\n\nCloses fix #7'
+}
+
+@test "keys typed before the tool starts answer its first questions" {
+  term_start 80 30
+  term_write_runner
+  term_line "until [ -e $TERM_DIR/go ]; do sleep 0.05; done; cmt"
+  press =2 Enter =early Enter
+  # The terminal has taken them, and shown them, before the tool starts.
+  wait_for_screen $'\n2\nearly'
+  touch "$TERM_DIR/go"
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'fix(early): s'
+}
+
+# --- No editor ---------------------------------------------------------------
+
+@test "with TERM=dumb, or stdout not a terminal, answers are read as typed bytes, escapes and all" {
+  local -a cases=(
+    # pane environment | runner option
+    'TERM=dumb' ''
+    'TERM=screen' '--pipe'
+  )
+  local i
+  for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    stage_change
+    term_start 80 30 "${cases[i]}"
+    # shellcheck disable=SC2086
+    term_write_runner ${cases[i + 1]}
+    term_line cmt
+    answer "$Q_TYPE" =1
+    answer "$Q_SCOPE" =ab Left =c
+    answer "$Q_SUBJECT" =s
+    answer_rest_empty
+    expect_exit 0
+    expect_commit $'feat(ab\e[Dc): s' || { echo "with ${cases[*]:i:2}"; return 1; }
+    # The terminal itself echoed the keys after the plain question.
+    wait_for_screen "$Q_SCOPE"'ab^[[Dc'
+  done
+}
