@@ -467,6 +467,10 @@ bool TerminalEditor::ReadAnswer(std::string_view question,
   const char* got;
   {
     SignalHandlers handlers;
+    // el_gets starts by taking the terminal's size and drawing the question
+    // afresh.
+    g_resized = 0;
+    g_continued = 0;
     got = el_gets(el_, &count);
     // Between answers the terminal is exactly as it was found.
     RestoreFoundMode();
