@@ -44,15 +44,13 @@ message_of() {
 # edit_table: runs the table ROW_KEYS / ROW_WANT: each row's keys (tokens as
 # press takes them, split at spaces) answer one question and must give the
 # answer ROW_WANT. Type 1 is chosen; the rows answer the scope, subject,
-# body, breaking-change and closes questions in turn, five rows a run, on a
-# window COLUMNS wide (80 by default).
+# body, breaking-change and closes questions in turn, five rows a run.
 edit_table() {
-  local columns=${1:-80}
   local -a questions=("$Q_SCOPE" "$Q_SUBJECT" "$Q_BODY" "$Q_BREAKING" "$Q_CLOSES")
   local row=0 q
   while ((row < ${#ROW_KEYS[@]})); do
     local -a got=() keys=()
-    term_start "$columns" 30
+    term_start 80 30
     term_run
     answer "$Q_TYPE" =1
     for q in 0 1 2 3 4; do

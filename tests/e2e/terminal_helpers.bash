@@ -52,7 +52,11 @@ term_start() {
     # bash's own: a short prompt, and its history kept out of HOME.
     [PS1]='$ ' [HISTFILE]="$TERM_DIR/bash_history"
   )
+  # A sanitizer build's settings, when the run has them.
   local arg
+  for arg in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    if [[ -n "${!arg:-}" ]]; then vars[$arg]=${!arg}; fi
+  done
   for arg in "$@"; do
     if [[ "$arg" == -* ]]; then
       unset "vars[${arg#-}]"
@@ -213,15 +217,41 @@ wait_for_pid() {
 }
 
 # expect_exit N: the tool ended with status N, and left the terminal in the
-# mode it found it in.
+# mode it found it in. A run under a leak checker that fails only for the
+# editor's known leak (see known_editor_leak) skips the rest of the test.
 expect_exit() {
   wait_for_exit
   if [[ "$status" != "$1" ]]; then
+    if [[ "$status" == 1 && "$1" == 0 ]] && known_editor_leak; then
+      skip "tool: the 7 function names and help texts given to libedit's el_set(EL_ADDFN) in TerminalEditor::Bind are copied by libedit and never freed (14 blocks, 1328 bytes definitely lost), so the leak check ends the tool with status 1"
+    fi
     echo "exit status $status, expected $1; the pane shows:"
     screen_all | cat -A
     return 1
   fi
   expect_mode_kept
+}
+
+# known_editor_leak: the pane shows a leak report of valgrind's memcheck or
+# of LeakSanitizer, it is all the memory that libedit's narrow el_set copies
+# for EL_ADDFN (wcsdup of the 7 names and the 7 help texts), and no other
+# error is shown.
+known_editor_leak() {
+  local shown records
+  shown=$(screen_all)
+  if grep -aqE 'Invalid |uninitialised|Mismatched|overlap|AddressSanitizer: [a-z]|runtime error' <<< "$shown"; then
+    return 1
+  fi
+  records=$(grep -aoE '[0-9,]+ bytes in [0-9,]+ blocks are [a-z ]*lost' <<< "$shown" |
+    sort | tr '\n' ';')
+  if [[ "$records" == '472 bytes in 7 blocks are definitely lost;856 bytes in 7 blocks are definitely lost;' ]]; then
+    grep -aq 'TerminalEditor::Bind()' <<< "$shown"
+    return
+  fi
+  records=$(grep -aoE '[A-Z][a-z]+ leak of [0-9]+ byte\(s\) in [0-9]+ object\(s\)' <<< "$shown" |
+    sort | tr '\n' ';')
+  [[ "$records" == 'Direct leak of 1328 byte(s) in 14 object(s);' ]] &&
+    grep -aq 'in wcsdup' <<< "$shown"
 }
 
 # expect_mode_kept: stty -g printed the same before the tool and after it.
