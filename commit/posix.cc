@@ -171,9 +171,9 @@ class Fd {
 // Reads `fd` to its end into `output`. Once `child` has ended, whatever
 // still holds the pipe open (a process git left in the background) gets
 // `linger_ms` more milliseconds, so that it cannot keep us waiting. A child
-// still running at `kill_at` is killed.
+// still running at `kill_at` (when it is not the end of time) is killed.
 void ReadUntilEnd(int fd, pid_t child, int linger_ms,
-                  std::optional<std::chrono::steady_clock::time_point> kill_at,
+                  std::chrono::steady_clock::time_point kill_at,
                   std::string& output) {
   using Clock = std::chrono::steady_clock;
   constexpr int kCheckEveryMs = 50;
@@ -182,9 +182,9 @@ void ReadUntilEnd(int fd, pid_t child, int linger_ms,
   Clock::time_point deadline;
   for (;;) {
     int timeout = kCheckEveryMs;
-    if (!ended && kill_at) {
+    if (!ended && kill_at != Clock::time_point::max()) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          *kill_at - Clock::now());
+          kill_at - Clock::now());
       timeout =
           static_cast<int>(std::clamp<long>(left.count(), 0, kCheckEveryMs));
     }
@@ -212,9 +212,9 @@ void ReadUntilEnd(int fd, pid_t child, int linger_ms,
           info.si_pid == child) {
         ended = true;
         deadline = Clock::now() + std::chrono::milliseconds(linger_ms);
-      } else if (kill_at && Clock::now() >= *kill_at) {
+      } else if (Clock::now() >= kill_at) {
         kill(child, SIGKILL);
-        kill_at.reset();
+        kill_at = Clock::time_point::max();
       }
     } else if (Clock::now() >= deadline) {
       return;
@@ -343,7 +343,7 @@ RunResult RunCaptured(const std::string& program,
                       const std::vector<std::string>& args, int linger_ms,
                       int timeout_ms) {
   RunResult result;
-  std::optional<std::chrono::steady_clock::time_point> kill_at;
+  auto kill_at = std::chrono::steady_clock::time_point::max();
   if (timeout_ms >= 0) {
     kill_at = std::chrono::steady_clock::now() +
               std::chrono::milliseconds(timeout_ms);
