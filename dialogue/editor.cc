@@ -236,24 +236,26 @@ TerminalEditor::~TerminalEditor() {
 
 void TerminalEditor::Bind() {
   struct Function {
-    const char* name;
-    const char* help;
+    const wchar_t* name;
+    const wchar_t* help;
     unsigned char (*function)(EditLine*, int);
   };
   static constexpr Function kFunctions[] = {
-      {"gitcmt-complete", "Complete the type or the scope", &Complete},
-      {"gitcmt-delete-back", "Delete the character before the cursor",
+      {L"gitcmt-complete", L"Complete the type or the scope", &Complete},
+      {L"gitcmt-delete-back", L"Delete the character before the cursor",
        &DeleteBack},
-      {"gitcmt-delete-forward", "Delete the character under the cursor",
+      {L"gitcmt-delete-forward", L"Delete the character under the cursor",
        &DeleteForward},
-      {"gitcmt-delete-or-end", "Delete under the cursor, or end an empty line",
-       &DeleteOrEnd},
-      {"gitcmt-left", "Move one character left", &Left},
-      {"gitcmt-right", "Move one character right", &Right},
-      {"gitcmt-nothing", "Do nothing", &Nothing},
+      {L"gitcmt-delete-or-end",
+       L"Delete under the cursor, or end an empty line", &DeleteOrEnd},
+      {L"gitcmt-left", L"Move one character left", &Left},
+      {L"gitcmt-right", L"Move one character right", &Right},
+      {L"gitcmt-nothing", L"Do nothing", &Nothing},
   };
+  // The wide call keeps these names as they are; the narrow one would copy
+  // them and never free the copies.
   for (const Function& f : kFunctions) {
-    el_set(el_, EL_ADDFN, f.name, f.help, f.function);
+    el_wset(el_, EL_ADDFN, f.name, f.help, f.function);
   }
   auto narrow = [](std::u32string_view key) {
     return std::string(key.begin(), key.end());  // the sequences are ASCII
