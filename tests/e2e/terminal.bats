@@ -5,6 +5,10 @@
 # was found in, the commit's bytes where one is made, and that no message
 # file is left behind.
 
+# Keys are given to press as words such as =text, which are no assignments;
+# CMT_ENV is read by the helpers; quoted text is code for other shells.
+# shellcheck disable=SC2283,SC2034,SC2016,SC1003
+
 load helpers
 load terminal_helpers
 
@@ -616,14 +620,21 @@ question_shown_once() {
   "${TMUX_CMD[@]}" paste-buffer -b answers -t cmt
   expect_exit 0
   expect_commit $'feat(ui): subject\n\nbody\n\nCloses fix #7'
+  # Each question was asked once.
+  local question
+  for question in "$Q_TYPE" "$Q_SCOPE" "$Q_SUBJECT" "$Q_BODY" "$Q_CLOSES"; do
+    [[ $(count_in "${question% }" "$(screen_all)") == 1 ]]
+  done
 }
 
 @test "keys typed before the tool starts answer its first questions" {
   term_start 80 30
   term_write_runner
+  # The tool starts once the file go is there, which the test makes only
+  # after the terminal has taken the keys, and echoed them: they are surely
+  # typed ahead.
   term_line "until [ -e $TERM_DIR/go ]; do sleep 0.05; done; cmt"
   press =2 Enter =early Enter
-  # The terminal has taken them, and shown them, before the tool starts.
   wait_for_screen $'\n2\nearly'
   touch "$TERM_DIR/go"
   answer "$Q_SUBJECT" =s

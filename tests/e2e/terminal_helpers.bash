@@ -88,6 +88,7 @@ term_run() {
   term_line cmt
 }
 
+# shellcheck disable=SC2016  # the runner's own expansions
 term_write_runner() {
   local pipe=""
   if [[ "${1:-}" == --pipe ]]; then
@@ -102,7 +103,6 @@ term_write_runner() {
     printf 'D=%q\n' "$TERM_DIR"
     echo 'rm -f "$D/rc" "$D/pid" "$D/before" "$D/after"'
     echo 'stty -g > "$D/before"'
-    # shellcheck disable=SC2016
     printf '%q ' "$ENV" "${CMT_ENV[@]}" /bin/sh -c 'echo $$ > "$0"; exec "$@"' \
       "$TERM_DIR/pid" "${CMT_WRAPPER[@]}" "$GIT_CMT" "$@"
     if [[ -n "$pipe" ]]; then
@@ -143,7 +143,7 @@ press() {
       [[ -z "$token" ]] ||
         "${TMUX_CMD[@]}" send-keys -t cmt -l -- "${token//_/ }"
     else
-      # shellcheck disable=SC2046
+      # shellcheck disable=SC2001,SC2046  # split into bytes
       "${TMUX_CMD[@]}" send-keys -t cmt -H $(sed 's/../& /g' <<< "${token#%}")
     fi
   done
