@@ -20,8 +20,9 @@
 # valgrind gets more.
 TERM_WAIT_SECONDS=${TERM_WAIT_SECONDS:-20}
 
-# term_start COLUMNS ROWS [NAME=VALUE | -NAME]...: starts this test's tmux
-# server (killing one already started) with one pane of that size in $REPO,
+# term_start COLUMNS ROWS [NAME=VALUE | -NAME]...: starts a tmux server of
+# this test (ending the one started before) with one pane of that size in
+# $REPO,
 # running `bash --norc --noprofile` in an environment of only: the isolated
 # HOME, git configuration, identities and dates, TMPDIR, TZ, PATH with
 # $TERM_DIR/bin first, TERM=screen and LC_ALL=C, changed by the arguments:
@@ -37,7 +38,10 @@ term_start() {
     TERM_WAIT_RAISED=1
   fi
   term_stop
-  TMUX_CMD=(tmux -L "cmt$$-$BATS_TEST_NUMBER" -f /dev/null)
+  # A server of its own each time: the one just ended may still hold its
+  # socket for a moment.
+  TERM_SERVERS=$((${TERM_SERVERS:-0} + 1))
+  TMUX_CMD=(tmux -L "cmt$$-$BATS_TEST_NUMBER-$TERM_SERVERS" -f /dev/null)
 
   local -A vars=(
     [HOME]=$HOME [PATH]="$TERM_DIR/bin:$PATH" [TERM]=screen [LC_ALL]=C
@@ -72,7 +76,7 @@ term_start() {
   wait_for_screen '$'
 }
 
-# term_stop: ends this test's tmux server, if one was started.
+# term_stop: ends the tmux server term_start started last, if any.
 term_stop() {
   if [[ ${#TMUX_CMD[@]} -gt 0 ]]; then
     "${TMUX_CMD[@]}" kill-server 2> /dev/null || true
@@ -96,6 +100,7 @@ term_write_runner() {
     shift
   fi
   local runner="$TERM_DIR/bin/cmt"
+  rm -f "$TERM_DIR/rc" "$TERM_DIR/pid" "$TERM_DIR/before" "$TERM_DIR/after"
   {
     echo '#!/bin/bash'
     echo 'trap : INT QUIT TERM HUP'
@@ -217,41 +222,15 @@ wait_for_pid() {
 }
 
 # expect_exit N: the tool ended with status N, and left the terminal in the
-# mode it found it in. A run under a leak checker that fails only for the
-# editor's known leak (see known_editor_leak) skips the rest of the test.
+# mode it found it in.
 expect_exit() {
   wait_for_exit
   if [[ "$status" != "$1" ]]; then
-    if [[ "$status" == 1 && "$1" == 0 ]] && known_editor_leak; then
-      skip "tool: the 7 function names and help texts given to libedit's el_set(EL_ADDFN) in TerminalEditor::Bind are copied by libedit and never freed (14 blocks, 1328 bytes definitely lost), so the leak check ends the tool with status 1"
-    fi
     echo "exit status $status, expected $1; the pane shows:"
     screen_all | cat -A
     return 1
   fi
   expect_mode_kept
-}
-
-# known_editor_leak: the pane shows a leak report of valgrind's memcheck or
-# of LeakSanitizer, it is all the memory that libedit's narrow el_set copies
-# for EL_ADDFN (wcsdup of the 7 names and the 7 help texts), and no other
-# error is shown.
-known_editor_leak() {
-  local shown records
-  shown=$(screen_all)
-  if grep -aqE 'Invalid |uninitialised|Mismatched|overlap|AddressSanitizer: [a-z]|runtime error' <<< "$shown"; then
-    return 1
-  fi
-  records=$(grep -aoE '[0-9,]+ bytes in [0-9,]+ blocks are [a-z ]*lost' <<< "$shown" |
-    sort | tr '\n' ';')
-  if [[ "$records" == '472 bytes in 7 blocks are definitely lost;856 bytes in 7 blocks are definitely lost;' ]]; then
-    grep -aq 'TerminalEditor::Bind()' <<< "$shown"
-    return
-  fi
-  records=$(grep -aoE '[A-Z][a-z]+ leak of [0-9]+ byte\(s\) in [0-9]+ object\(s\)' <<< "$shown" |
-    sort | tr '\n' ';')
-  [[ "$records" == 'Direct leak of 1328 byte(s) in 14 object(s);' ]] &&
-    grep -aq 'in wcsdup' <<< "$shown"
 }
 
 # expect_mode_kept: stty -g printed the same before the tool and after it.
