@@ -21,6 +21,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/types.h"
 
@@ -88,8 +89,13 @@ class StdinReader {
   bool Ended() const { return ended_; }
 
  private:
+  // The most a read asks for once a line has outgrown the buffer.
+  static constexpr size_t kLongReadSize = size_t{1} << 20;
+
   ByteSource& source_;
-  char buffer_[kBufferSize];
+  // kBufferSize bytes, and up to kLongReadSize once a long line is read: what
+  // its last read brought past its end stays here for the next lines.
+  std::vector<char> buffer_ = std::vector<char>(kBufferSize);
   size_t start_ = 0;
   size_t end_ = 0;
   bool ended_ = false;
