@@ -114,21 +114,26 @@ void Advise(const char* begin, size_t size, int advice) {
   madvise(const_cast<char*>(begin + skip), (size - skip) / page * page, advice);
 }
 
-// Makes room in `line` for `more` bytes past its size. What counts for an
-// answer of many megabytes is how often its bytes are copied and how many
-// pages it faults in, so a full string does not double its storage, as it
-// would on its own: the new storage is four times as large, which copies a
-// third as much on the way; it is backed by huge pages where the system
-// offers them, one page fault for 2 MiB instead of 512; and the old storage
-// is given back to the system as it is copied, so that a line is never held
-// twice over. Storage not yet written to costs address space only.
+// Storage of this size or more is for an answer of megabytes, where what
+// counts is how often its bytes are copied and how many pages it faults in.
+constexpr size_t kLargeStorage = 2 * kHugePageSize;
+
+// Makes room in `line` for `more` bytes past its size. Small storage is left
+// to the string, which doubles it and reuses the allocator's warm memory.
+// Storage that would be large grows differently: four times as large instead
+// of twice, which copies a third as much on the way; backed by huge pages
+// where the system offers them, one page fault for 2 MiB instead of 512; and
+// large old storage is given back to the system as it is copied, so that a
+// line is never held twice over. Storage not yet written to costs address
+// space only.
 void Reserve(std::string& line, size_t more) {
   if (line.capacity() - line.size() >= more) return;
+  const size_t capacity = std::max(line.capacity() * 4, line.size() + more);
+  if (capacity < kLargeStorage) return;
   std::string grown;
-  grown.reserve(std::max(line.capacity() * 4, line.size() + more));
-  if (grown.capacity() >= 2 * kHugePageSize) {
-    Advise(grown.data(), grown.capacity(), MADV_HUGEPAGE);
-  }
+  grown.reserve(capacity);
+  Advise(grown.data(), grown.capacity(), MADV_HUGEPAGE);
+  const bool give_back = line.capacity() >= kLargeStorage;
   const char* from = line.data();
   for (size_t done = 0; done < line.size();) {
     // Up to the next huge-page boundary, so that where the old storage has
@@ -139,7 +144,7 @@ void Reserve(std::string& line, size_t more) {
     grown.append(from + done, step);
     // Those pages read as zeros from now on; the old storage is freed below
     // without being read again.
-    Advise(from + done, step, MADV_DONTNEED);
+    if (give_back) Advise(from + done, step, MADV_DONTNEED);
     done += step;
   }
   line.swap(grown);
@@ -166,7 +171,7 @@ bool StdinReader::ReadLine(std::string& line) {
   line.clear();
   for (;;) {
     if (start_ < end_) {
-      const char* begin = buffer_.data() + start_;
+      const char* begin = buffer_.get() + start_;
       const size_t size = end_ - start_;
       const void* feed = std::memchr(begin, '\n', size);
       const size_t taken =
@@ -190,8 +195,12 @@ bool StdinReader::ReadLine(std::string& line) {
     const size_t want = line.size() > kBufferSize
                             ? std::min(line.size(), kLongReadSize)
                             : kBufferSize;
-    if (buffer_.size() < want) buffer_.resize(want);
-    const long n = source_.Read(buffer_.data(), want);
+    if (capacity_ < want) {
+      // The buffer is empty here: nothing in it to keep.
+      buffer_ = std::make_unique_for_overwrite<char[]>(kLongReadSize);
+      capacity_ = kLongReadSize;
+    }
+    const long n = source_.Read(buffer_.get(), want);
     if (n > 0) {
       start_ = 0;
       end_ = static_cast<size_t>(n);

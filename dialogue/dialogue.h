@@ -18,10 +18,10 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "base/types.h"
 
@@ -93,9 +93,12 @@ class StdinReader {
   static constexpr size_t kLongReadSize = size_t{1} << 20;
 
   ByteSource& source_;
-  // kBufferSize bytes, and up to kLongReadSize once a long line is read: what
-  // its last read brought past its end stays here for the next lines.
-  std::vector<char> buffer_ = std::vector<char>(kBufferSize);
+  // capacity_ bytes: kBufferSize, and kLongReadSize from the first long line
+  // on. What the last read of a long line brought past its end stays here
+  // for the next lines.
+  std::unique_ptr<char[]> buffer_ =
+      std::make_unique_for_overwrite<char[]>(kBufferSize);
+  size_t capacity_ = kBufferSize;
   size_t start_ = 0;
   size_t end_ = 0;
   bool ended_ = false;

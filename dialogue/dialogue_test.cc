@@ -227,8 +227,10 @@ TEST(StdinReader, LongLineKeepsWhatItsLastReadBroughtForTheNextLines) {
   // A long line, then more than a buffer's worth of short lines: the last
   // read of the long line takes them too (it may: the line is long), and
   // they are handed out one per call without another read. Then the reads
-  // are of the buffer's size again.
-  for (size_t length : {size_t{9000}, 5 * kMiB + 100}) {
+  // are of the buffer's size again. The line is of 9000 bytes, and of 9 MiB,
+  // which the reader holds in storage that it grows more than once on the
+  // way, moving megabytes.
+  for (size_t length : {size_t{9000}, 9 * kMiB + 100}) {
     SCOPED_TRACE(length);
     const std::string line = Pattern(length);
     // About 7000 bytes: more than the buffer's size, less than the last
