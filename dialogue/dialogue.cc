@@ -1,9 +1,12 @@
 #include "dialogue/dialogue.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -89,6 +92,65 @@ std::string TypeList() {
   return list;
 }
 
+// The size of the huge pages that back large blocks of memory where the
+// system has them (2 MiB on x86-64); only a hint here, never a requirement.
+constexpr size_t kHugePageSize = size_t{2} << 20;
+
+size_t PageSize() {
+  static const size_t size = [] {
+    long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<size_t>(page) : size_t{4096};
+  }();
+  return size;
+}
+
+// Gives `advice` to the system for the whole pages inside [begin, begin +
+// size), if there are any. Advice is only a hint: when the system does not
+// take it, nothing changes but the speed.
+void Advise(const char* begin, size_t size, int advice) {
+  const size_t page = PageSize();
+  const size_t into_page = reinterpret_cast<uintptr_t>(begin) % page;
+  const size_t skip = into_page == 0 ? 0 : page - into_page;
+  if (size < skip + page) return;
+  madvise(const_cast<char*>(begin + skip), (size - skip) / page * page, advice);
+}
+
+// Storage of this size or more is for an answer of megabytes, where what
+// counts is how often its bytes are copied and how many pages it faults in.
+constexpr size_t kLargeStorage = 2 * kHugePageSize;
+
+// Makes room in `line` for `more` bytes past its size. Small storage is left
+// to the string, which doubles it and reuses the allocator's warm memory.
+// Storage that would be large grows differently: four times as large instead
+// of twice, which copies a third as much on the way; backed by huge pages
+// where the system offers them, one page fault for 2 MiB instead of 512; and
+// large old storage is given back to the system as it is copied, so that a
+// line is never held twice over. Storage not yet written to costs address
+// space only.
+void Reserve(std::string& line, size_t more) {
+  if (line.capacity() - line.size() >= more) return;
+  const size_t capacity = std::max(line.capacity() * 4, line.size() + more);
+  if (capacity < kLargeStorage) return;
+  std::string grown;
+  grown.reserve(capacity);
+  Advise(grown.data(), grown.capacity(), MADV_HUGEPAGE);
+  const bool give_back = line.capacity() >= kLargeStorage;
+  const char* from = line.data();
+  for (size_t done = 0; done < line.size();) {
+    // Up to the next huge-page boundary, so that where the old storage has
+    // huge pages, whole ones are given back.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(from + done);
+    const size_t step =
+        std::min(line.size() - done, kHugePageSize - at % kHugePageSize);
+    grown.append(from + done, step);
+    // Those pages read as zeros from now on; the old storage is freed below
+    // without being read again.
+    if (give_back) Advise(from + done, step, MADV_DONTNEED);
+    done += step;
+  }
+  line.swap(grown);
+}
+
 }  // namespace
 
 FdSource::FdSource(int fd) : fd_(fd), terminal_(isatty(fd) == 1) {}
@@ -110,19 +172,36 @@ bool StdinReader::ReadLine(std::string& line) {
   line.clear();
   for (;;) {
     if (start_ < end_) {
-      const char* begin = buffer_ + start_;
-      const void* feed = std::memchr(begin, '\n', end_ - start_);
+      const char* begin = buffer_.get() + start_;
+      const size_t size = end_ - start_;
+      const void* feed = std::memchr(begin, '\n', size);
+      const size_t taken =
+          feed == nullptr
+              ? size
+              : static_cast<size_t>(static_cast<const char*>(feed) - begin);
+      Reserve(line, taken);
+      line.append(begin, taken);
       if (feed != nullptr) {
-        const char* stop = static_cast<const char*>(feed);
-        line.append(begin, stop);
-        start_ = static_cast<size_t>(stop - buffer_) + 1;
+        start_ += taken + 1;
         return true;
       }
-      line.append(begin, end_ - start_);
       start_ = end_ = 0;
     }
     if (ended_) return false;
-    long n = source_.Read(buffer_, kBufferSize);
+    // Reads of the buffer's size take no more of the input than the lines
+    // need, rounded up to that size. A line that already holds more than the
+    // buffer is read on with larger reads, of as many bytes as it holds (up
+    // to kLongReadSize): fewer calls for a huge answer, and what the last one
+    // brings past the line's end stays in the buffer for the next lines.
+    const size_t want = line.size() > kBufferSize
+                            ? std::min(line.size(), kLongReadSize)
+                            : kBufferSize;
+    if (capacity_ < want) {
+      // The buffer is empty here: nothing in it to keep.
+      buffer_ = std::make_unique_for_overwrite<char[]>(kLongReadSize);
+      capacity_ = kLongReadSize;
+    }
+    const long n = source_.Read(buffer_.get(), want);
     if (n > 0) {
       start_ = 0;
       end_ = static_cast<size_t>(n);

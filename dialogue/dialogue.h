@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -120,8 +121,16 @@ class StdinReader : public LineSource {
   bool Ended() const override { return ended_; }
 
  private:
+  // The most a read asks for once a line has outgrown the buffer.
+  static constexpr size_t kLongReadSize = size_t{1} << 20;
+
   ByteSource& source_;
-  char buffer_[kBufferSize];
+  // capacity_ bytes: kBufferSize, and kLongReadSize from the first long line
+  // on. What the last read of a long line brought past its end stays here
+  // for the next lines.
+  std::unique_ptr<char[]> buffer_ =
+      std::make_unique_for_overwrite<char[]>(kBufferSize);
+  size_t capacity_ = kBufferSize;
   size_t start_ = 0;
   size_t end_ = 0;
   bool ended_ = false;

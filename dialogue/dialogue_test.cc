@@ -13,7 +13,8 @@ namespace gitcmt {
 namespace {
 
 // Hands out scripted chunks, one per read, then the end of input (or a
-// failed read). A chunk larger than the reader asks for is split.
+// failed read). A chunk larger than the reader asks for is split; an empty
+// chunk is a read that returns 0, the end-of-input key on a terminal.
 class ScriptedSource : public ByteSource {
  public:
   explicit ScriptedSource(std::vector<std::string> chunks,
@@ -24,20 +25,29 @@ class ScriptedSource : public ByteSource {
 
   long Read(char* buffer, size_t size) override {
     ++reads;
+    asked.push_back(size);
     if (chunks_.empty()) return fail_at_end_ ? -1 : 0;
-    std::string& chunk = chunks_.front();
-    size_t n = std::min(size, chunk.size());
-    std::memcpy(buffer, chunk.data(), n);
-    chunk.erase(0, n);
-    if (chunk.empty()) chunks_.pop_front();
+    const std::string& chunk = chunks_.front();
+    size_t n = std::min(size, chunk.size() - offset_);
+    std::memcpy(buffer, chunk.data() + offset_, n);
+    offset_ += n;
+    if (offset_ == chunk.size()) {
+      chunks_.pop_front();
+      offset_ = 0;
+    }
+    consumed += n;
     return static_cast<long>(n);
   }
   bool IsTerminal() const override { return terminal_; }
 
   int reads = 0;
+  // The size of each read, in order, and the bytes handed out in all.
+  std::vector<size_t> asked;
+  size_t consumed = 0;
 
  private:
   std::deque<std::string> chunks_;
+  size_t offset_ = 0;  // into the first chunk
   bool terminal_;
   bool fail_at_end_;
 };
@@ -113,6 +123,211 @@ TEST(StdinReader, FailedReadEndsForGoodEvenOnATerminal) {
   EXPECT_FALSE(reader.ReadLine(line));
   EXPECT_EQ(line, "par");
   EXPECT_TRUE(reader.Ended());
+}
+
+// `size` bytes without a line feed that differ from their neighbours, so
+// that a byte lost, doubled or moved shows.
+std::string Pattern(size_t size) {
+  std::string text(size, ' ');
+  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('!' + i % 89);
+  return text;
+}
+
+// Cuts `text` into chunks of at most `size` bytes.
+std::vector<std::string> Cut(const std::string& text, size_t size) {
+  std::vector<std::string> chunks;
+  for (size_t at = 0; at < text.size(); at += size) {
+    chunks.push_back(text.substr(at, size));
+  }
+  return chunks;
+}
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+TEST(StdinReader, ReadsLongLinesWholeWhereverTheReadsEnd) {
+  // A line that outgrows the buffer is read on with reads of as many bytes
+  // as it holds, up to 1 MiB: its length is tried around each size at which
+  // such a read ends, from a buffer edge or from inside the buffer, and
+  // with the input handed out as asked, in pipe-sized pieces, in small
+  // pieces and cut just before the line feed.
+  const size_t lengths[] = {4095,         4096,     4097,        8191,
+                            8192,         8193,     16383,       16384,
+                            16385,        kMiB - 1, kMiB,        kMiB + 1,
+                            2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 1};
+  for (size_t length : lengths) {
+    for (std::string before : {"", "ab\n"}) {
+      const std::string line = Pattern(length);
+      const std::string text = before + line + "\nnext\nlast";
+      const std::vector<std::string> want_before =
+          before.empty() ? std::vector<std::string>{}
+                         : std::vector<std::string>{"ab|LF"};
+      struct Chunking {
+        std::string name;
+        std::vector<std::string> chunks;
+      } chunkings[] = {
+          {"as asked", {text}},
+          {"64 KiB pieces", Cut(text, 65536)},
+          {"1000-byte pieces", Cut(text, 1000)},
+          {"cut before the feed", {before + line, "\nnext\nlast"}},
+      };
+      for (const Chunking& chunking : chunkings) {
+        SCOPED_TRACE(std::to_string(length) + " bytes after \"" +
+                     (before.empty() ? "" : "ab\\n") + "\", " + chunking.name);
+        ScriptedSource source(chunking.chunks);
+        StdinReader reader(source);
+        std::vector<std::string> want = want_before;
+        for (const char* rest : {"|LF", "next|LF", "last|END", "|END"}) {
+          want.push_back(want.size() == want_before.size() ? line + rest
+                                                           : rest);
+        }
+        // Compared by hand: a failure would print megabytes.
+        const std::vector<std::string> got =
+            ReadAll(reader, static_cast<int>(want.size()));
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+          EXPECT_TRUE(got[i] == want[i])
+              << "line " << i << ": " << got[i].size() << " bytes, want "
+              << want[i].size() << ", first difference at "
+              << std::mismatch(got[i].begin(), got[i].end(), want[i].begin(),
+                               want[i].end())
+                         .first -
+                     got[i].begin();
+        }
+        EXPECT_EQ(source.consumed, text.size());
+      }
+    }
+  }
+}
+
+TEST(StdinReader, ShortLinesTakeTheInputOneBufferAtATime) {
+  // Lines of 0 to 99 bytes, handed out as asked: after each line the reader
+  // has taken the input up to the next multiple of the buffer's size, and
+  // never more, since whatever follows is another program's.
+  std::string text;
+  std::vector<size_t> ends;
+  for (size_t i = 0; text.size() < 5 * StdinReader::kBufferSize; ++i) {
+    text += Pattern(i * 37 % 100) + "\n";
+    ends.push_back(text.size());
+  }
+  ScriptedSource source({text});
+  StdinReader reader(source);
+  std::string line;
+  for (size_t end : ends) {
+    ASSERT_TRUE(reader.ReadLine(line));
+    const size_t buffers =
+        (end + StdinReader::kBufferSize - 1) / StdinReader::kBufferSize;
+    ASSERT_EQ(source.consumed,
+              std::min(buffers * StdinReader::kBufferSize, text.size()))
+        << "after the line ending at byte " << end;
+  }
+  for (size_t size : source.asked) EXPECT_EQ(size, StdinReader::kBufferSize);
+}
+
+TEST(StdinReader, LongLineKeepsWhatItsLastReadBroughtForTheNextLines) {
+  // A long line, then more than a buffer's worth of short lines: the last
+  // read of the long line takes them too (it may: the line is long), and
+  // they are handed out one per call without another read. Then the reads
+  // are of the buffer's size again. The line is of 9000 bytes, and of 9 MiB,
+  // which the reader holds in storage that it grows more than once on the
+  // way, moving megabytes.
+  for (size_t length : {size_t{9000}, 9 * kMiB + 100}) {
+    SCOPED_TRACE(length);
+    const std::string line = Pattern(length);
+    // About 7000 bytes: more than the buffer's size, less than the last
+    // read of the long line asks for (8190 bytes or more).
+    std::string after;
+    std::vector<std::string> want_after;
+    for (size_t i = 0; after.size() < 7000; ++i) {
+      want_after.push_back(std::to_string(i) + Pattern(i % 50));
+      after += want_after.back() + "\n";
+    }
+    const std::string tail = "end\n" + Pattern(6000) + "\n";
+    // The tail comes later, after a pause, as from a pipe: the last read of
+    // the long line brings the short lines and stops before it.
+    std::string first = "a\n";
+    first += line;
+    first += '\n';
+    first += after;
+    ScriptedSource source({first, tail});
+    StdinReader reader(source);
+    std::string got;
+    ASSERT_TRUE(reader.ReadLine(got));
+    EXPECT_EQ(got, "a");
+    ASSERT_TRUE(reader.ReadLine(got));
+    EXPECT_TRUE(got == line) << got.size() << " bytes, want " << length;
+    const int reads = source.reads;
+    EXPECT_EQ(source.consumed, 2 + length + 1 + after.size());
+    // Every read but the last was filled, so before each one the input
+    // taken was the sum of the sizes asked so far, all of it the long line
+    // but "a\n". No read asked for more than the buffer's size or what the
+    // line held by then, whichever is more, nor for more than 1 MiB: the
+    // line's own size bounds what it takes past its end.
+    size_t taken = 0;
+    for (size_t size : source.asked) {
+      const size_t held = taken > 2 ? taken - 2 : 0;
+      EXPECT_LE(size, std::max(held, StdinReader::kBufferSize));
+      EXPECT_LE(size, kMiB);
+      taken += size;
+    }
+    for (const std::string& want : want_after) {
+      ASSERT_TRUE(reader.ReadLine(got));
+      EXPECT_EQ(got, want);
+    }
+    EXPECT_EQ(source.reads, reads) << "the short lines came without a read";
+    ASSERT_TRUE(reader.ReadLine(got));
+    EXPECT_EQ(got, "end");
+    ASSERT_TRUE(reader.ReadLine(got));
+    EXPECT_EQ(got, Pattern(6000));
+    EXPECT_FALSE(reader.ReadLine(got));
+    EXPECT_EQ(got, "");
+    // The tail was read a buffer at a time until its second line grew long.
+    EXPECT_EQ(source.asked[static_cast<size_t>(reads)],
+              StdinReader::kBufferSize);
+  }
+}
+
+TEST(StdinReader, EndOfInputInsideALongLine) {
+  const std::string part = Pattern(6000);
+  struct Case {
+    std::string name;
+    std::vector<std::string> chunks;
+    bool terminal;
+    bool fail_at_end;
+    std::vector<std::string> want;
+    bool ended;
+  } cases[] = {
+      {"pipe ends",
+       {part, part},
+       false,
+       false,
+       {part + part + "|END", "|END"},
+       true},
+      {"read fails",
+       {part, part},
+       false,
+       true,
+       {part + part + "|END", "|END"},
+       true},
+      {"terminal's end-of-input key",
+       {part, part, "", "rest\n"},
+       true,
+       false,
+       {part + part + "|END", "rest|LF", "|END"},
+       false},
+      {"terminal read fails",
+       {part, part},
+       true,
+       true,
+       {part + part + "|END", "|END"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSource source(c.chunks, c.terminal, c.fail_at_end);
+    StdinReader reader(source);
+    EXPECT_EQ(ReadAll(reader, static_cast<int>(c.want.size())), c.want);
+    EXPECT_EQ(reader.Ended(), c.ended);
+  }
 }
 
 constexpr char kList[] =
