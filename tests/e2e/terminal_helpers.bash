@@ -31,6 +31,8 @@ term_start() {
   local columns=$1 rows=$2
   shift 2
   unset TMUX TMUX_PANE
+  # The servers' sockets go in the test's directory, which bats removes.
+  export TMUX_TMPDIR="$BATS_TEST_TMPDIR"
   TERM_DIR="$BATS_TEST_TMPDIR/term"
   mkdir -p "$TERM_DIR/bin"
   if [[ ${#CMT_WRAPPER[@]} -gt 0 && -z "${TERM_WAIT_RAISED:-}" ]]; then
