@@ -579,9 +579,6 @@ question_shown_once() {
 }
 
 @test "an answer that wraps over rows: Left, Right and Home cross the rows, and the cursor is drawn after what was typed" {
-  if [[ "${CMT_WRAPPER[*]}" == *valgrind* ]]; then
-    skip "tool: under valgrind's memcheck, inserting into an answer that wraps (Home ^, End !) makes libedit call tparm, whose libtinfo cache (_nc_tiparm: strdup and tsearch, 6 blocks) is reported possibly lost, and the tool ends with status 1"
-  fi
   local text='' i
   for i in {1..13}; do text+=0123456789; done  # 130 characters
   local columns
