@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text helpers shared by the dialogue and the git hand-off.
 #ifndef BASE_TEXT_H_
 #define BASE_TEXT_H_

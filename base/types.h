@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records that the dialogue fills, the message layout reads and the entry
 // owns, and the one failure value that crosses module lines.
 //

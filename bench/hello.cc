@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up baseline of bench/run: a program that prints one line and
 // does nothing else, linked the same way as git-cmt.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ideal_wrapper < MESSAGE: the least that a program has to do which reads a
 // commit message of unknown size from standard input and commits it the way
 // git-cmt does. It reads the whole input with large reads into one buffer

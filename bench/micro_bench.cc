@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the paths that every answer goes through: the shared
 // line reader, the white-space trimming and the message layout. bench/run
 // runs them on the release build; CI only builds them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // peak_rss COMMAND [ARG]...: runs COMMAND, with this program's standard
 // streams, and prints on standard error the peak resident memory in KiB that
 // the kernel reports for it when it ends: the largest of COMMAND's own peak

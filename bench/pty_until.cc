@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Usage: pty_until TEXT PROGRAM [ARGUMENT...]
 //
 // Runs PROGRAM on a new pseudo-terminal, as a person at a terminal would,

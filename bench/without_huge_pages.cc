@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // without_huge_pages COMMAND [ARG]...: runs COMMAND with transparent huge
 // pages turned off for it and for whatever it starts (PR_SET_THP_DISABLE,
 // which exec keeps), so that bench/run can show what git-cmt's huge answers

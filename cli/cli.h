@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry: parses the command line, then prints the author notice or runs
 // the dialogue and the commit once, and decides the exit status.
 //

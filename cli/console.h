@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's standard streams, set up so that nothing the tool writes is
 // held back and nothing about them can crash it or leak into its files.
 #ifndef CLI_CONSOLE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commit hand-off: lays a filled `Commit` out as message text and commits
 // that text by running `git commit -F` on a temporary file.
 //

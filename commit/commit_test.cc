@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commit/commit.h"
 
 #include <gtest/gtest.h>

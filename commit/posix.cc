@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commit/posix.h"
 
 #include <fcntl.h>

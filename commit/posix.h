@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating-system side of the git hand-off: the temporary message file,
 // the search of $PATH, and running a program with its output captured. Kept
 // apart from the message layout so that each piece is tested against the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Completion of answers on a terminal, as plain functions over strings: the
 // candidates for a question, the ones that fit what was typed, how far they
 // agree, and how a list of them is laid out in columns. The terminal editor

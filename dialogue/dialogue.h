@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console dialogue: the source of answers, the commit-type catalogue and
 // the six questions.
 //

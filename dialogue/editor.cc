@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogue/editor.h"
 
 #include <histedit.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line editor for a person at a terminal: answers are typed and edited
 // in place (arrows, Home/End, word moves, Ctrl-U/K/W, whole-character
 // Backspace and Delete), Up and Down walk through the answers given so far in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the bytes from a terminal's keyboard mean to the line editor: UTF-8
 // characters, control keys, and the escape sequences of function keys. Only
 // the keys the editor binds come through; every other sequence (F1 to F12,

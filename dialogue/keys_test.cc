@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dialogue/keys.h"
 
 #include <gtest/gtest.h>

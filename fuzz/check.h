@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a check that stays on in every build type.
 #ifndef FUZZ_CHECK_H_
 #define FUZZ_CHECK_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the line reader through the six questions, over any input handed
 // out in pieces of any size.
 //

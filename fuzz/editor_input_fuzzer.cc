@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes what the terminal editor makes of outside input, with no terminal:
 // - the scopes taken from commit subjects are non-empty, each once, free of
 //   control bytes, parentheses and outer white space, and each stands in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the option parser and the quoting of the values it reports.
 //
 // The input is split at line feeds into the arguments. (A real argument may

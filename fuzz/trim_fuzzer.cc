@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the white-space trimming: TrimSpace keeps a part of its input, in
 // place, never more; trimming again changes nothing; TrimSpaceInPlace keeps
 // the same bytes; and the result is what decoding the input from its start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built git-cmt on a pseudo-terminal, as a user at a terminal runs
 // it: every answer is typed only once its question is on the screen, so a
 // question left in a buffer instead of shown stalls the run (caught by a hang
