@@ -39,8 +39,7 @@ bool IsEditorSequence(std::u32string_view key) {
   namespace k = gitcmt::keys;
   for (std::u32string_view known :
        {k::kUp, k::kDown, k::kRight, k::kLeft, k::kHome, k::kEnd, k::kDelete,
-        k::kWordRight, k::kWordLeft, k::kDeleteWordLeft,
-        k::kDeleteWordRight}) {
+        k::kWordRight, k::kWordLeft, k::kDeleteWordLeft, k::kDeleteWordRight}) {
     if (key == known) return true;
   }
   return false;
