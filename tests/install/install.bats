@@ -31,14 +31,18 @@ setup() {
   git add a.txt
 }
 
-@test "the program, the manual page and the completion, and nothing else, are installed" {
+@test "the program, the manual page, the completion and the documents, and nothing else, are installed" {
   [[ -x $PREFIX/bin/git-cmt ]]
   cmp "$SOURCE_DIR/doc/git-cmt.1" "$PREFIX/share/man/man1/git-cmt.1"
   cmp "$SOURCE_DIR/contrib/completion/git-cmt.bash" \
     "$PREFIX/share/bash-completion/completions/git-cmt"
+  cmp "$SOURCE_DIR/README.md" "$PREFIX/share/doc/git-cmt/README.md"
+  cmp "$SOURCE_DIR/LICENSE" "$PREFIX/share/doc/git-cmt/LICENSE"
   run find "$PREFIX" -type f
   [[ $(sort <<<"$output") == "$(printf '%s\n' "$PREFIX/bin/git-cmt" \
     "$PREFIX/share/bash-completion/completions/git-cmt" \
+    "$PREFIX/share/doc/git-cmt/LICENSE" \
+    "$PREFIX/share/doc/git-cmt/README.md" \
     "$PREFIX/share/man/man1/git-cmt.1")" ]]
 }
 
