@@ -1,6 +1,7 @@
-# Installs the manual page, the shell completions and the documents beside
-# the program (whose rule is in cli/CMakeLists.txt), in the places
-# GNUInstallDirs gives under the prefix, and tells CPack how to pack them:
+# Installs the manual page, the bash, zsh and fish completions and the
+# documents beside the program (whose rule is in cli/CMakeLists.txt), in the
+# places GNUInstallDirs gives under the prefix, and tells CPack how to pack
+# them:
 #
 #   cmake --workflow --preset package   # build/deb/git-cmt_<version>_<arch>.deb
 #   cmake --workflow --preset tarball   # build/release/git-cmt-<version>-linux-<cpu>.tar.gz
@@ -16,6 +17,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/doc/git-cmt.1
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-cmt.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
   RENAME git-cmt)
+# zsh: a directory on Debian's fpath; compinit binds the file by its name.
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/_git-cmt
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+# fish: the completion, loaded when git-cmt is first completed, and the
+# snippet, run when fish starts, that hands "git cmt" on to it.
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-cmt.fish
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-cmt-git.fish
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_conf.d
+  RENAME git-cmt.fish)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

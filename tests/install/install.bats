@@ -31,11 +31,17 @@ setup() {
   git add a.txt
 }
 
-@test "the program, the manual page, the completion and the documents, and nothing else, are installed" {
+@test "the program, the manual page, the completions and the documents, and nothing else, are installed" {
   [[ -x $PREFIX/bin/git-cmt ]]
   cmp "$SOURCE_DIR/doc/git-cmt.1" "$PREFIX/share/man/man1/git-cmt.1"
   cmp "$SOURCE_DIR/contrib/completion/git-cmt.bash" \
     "$PREFIX/share/bash-completion/completions/git-cmt"
+  cmp "$SOURCE_DIR/contrib/completion/_git-cmt" \
+    "$PREFIX/share/zsh/vendor-completions/_git-cmt"
+  cmp "$SOURCE_DIR/contrib/completion/git-cmt.fish" \
+    "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish"
+  cmp "$SOURCE_DIR/contrib/completion/git-cmt-git.fish" \
+    "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish"
   cmp "$SOURCE_DIR/README.md" "$PREFIX/share/doc/git-cmt/README.md"
   cmp "$SOURCE_DIR/LICENSE" "$PREFIX/share/doc/git-cmt/LICENSE"
   run find "$PREFIX" -type f
@@ -43,7 +49,10 @@ setup() {
     "$PREFIX/share/bash-completion/completions/git-cmt" \
     "$PREFIX/share/doc/git-cmt/LICENSE" \
     "$PREFIX/share/doc/git-cmt/README.md" \
-    "$PREFIX/share/man/man1/git-cmt.1")" ]]
+    "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish" \
+    "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish" \
+    "$PREFIX/share/man/man1/git-cmt.1" \
+    "$PREFIX/share/zsh/vendor-completions/_git-cmt")" ]]
 }
 
 @test "git cmt runs the installed git-cmt: the author notice, and a commit" {
