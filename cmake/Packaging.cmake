@@ -52,9 +52,12 @@ endif()
 
 # The tarball: git-cmt-<version>-linux-x86_64/ holding bin/, share/ as under
 # an install prefix.
+# (include(CPack) leaves CPACK_PACKAGE_FILE_NAME changed; the tests take the
+# name from gitcmt_tarball_name.)
 string(TOLOWER "${CMAKE_SYSTEM_NAME}" gitcmt_system)
-set(CPACK_PACKAGE_FILE_NAME
+set(gitcmt_tarball_name
   "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${gitcmt_system}-${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_PACKAGE_FILE_NAME ${gitcmt_tarball_name})
 
 # The Debian package.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # git-cmt_<version>_<arch>.deb
