@@ -9,6 +9,9 @@
 setup_file() {
   PREFIX="$BATS_FILE_TMPDIR/prefix"
   export PREFIX
+  # A static build installs the notices of the libraries it holds parts of.
+  STATIC=$(sed -n 's/^GIT_CMT_STATIC:BOOL=//p' "$GIT_CMT_BUILD_DIR/CMakeCache.txt")
+  export STATIC
   "${CMAKE_COMMAND:-cmake}" --install "$GIT_CMT_BUILD_DIR" --prefix "$PREFIX" \
     >"$BATS_FILE_TMPDIR/install.log"
 }
@@ -44,11 +47,13 @@ setup() {
     "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish"
   cmp "$SOURCE_DIR/README.md" "$PREFIX/share/doc/git-cmt/README.md"
   cmp "$SOURCE_DIR/LICENSE" "$PREFIX/share/doc/git-cmt/LICENSE"
+  local notices=()
+  [[ $STATIC != ON ]] || notices=("$PREFIX/share/doc/git-cmt/THIRD-PARTY-NOTICES")
   run find "$PREFIX" -type f
   [[ $(sort <<<"$output") == "$(printf '%s\n' "$PREFIX/bin/git-cmt" \
     "$PREFIX/share/bash-completion/completions/git-cmt" \
     "$PREFIX/share/doc/git-cmt/LICENSE" \
-    "$PREFIX/share/doc/git-cmt/README.md" \
+    "$PREFIX/share/doc/git-cmt/README.md" "${notices[@]}" \
     "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish" \
     "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish" \
     "$PREFIX/share/man/man1/git-cmt.1" \

@@ -5,7 +5,7 @@
 # manual page, and bash, zsh and fish complete `git cmt -` from the files
 # under the prefix. With GIT_CMT_STATIC=ON (the default) the program must be
 # linked statically, as the release build links it, so that it runs on any
-# Linux distribution.
+# Linux distribution, and carry the notices of the libraries linked in.
 
 : "${BATS_TEST_TIMEOUT:=120}"
 
@@ -53,11 +53,14 @@ setup() {
     }
   done
 
+  local notices=()
+  [[ ${GIT_CMT_STATIC:-ON} != ON ]] ||
+    notices=("$PREFIX/share/doc/git-cmt/THIRD-PARTY-NOTICES")
   run find "$PREFIX" -type f
   [[ $(sort <<<"$output") == "$(printf '%s\n' "$PREFIX/bin/git-cmt" \
     "$PREFIX/share/bash-completion/completions/git-cmt" \
     "$PREFIX/share/doc/git-cmt/LICENSE" \
-    "$PREFIX/share/doc/git-cmt/README.md" \
+    "$PREFIX/share/doc/git-cmt/README.md" "${notices[@]}" \
     "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish" \
     "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish" \
     "$PREFIX/share/man/man1/git-cmt.1.gz" \
@@ -81,6 +84,17 @@ setup() {
   run readelf -l -d "$PREFIX/bin/git-cmt"
   [[ $status -eq 0 ]]
   [[ $output != *'program interpreter'* && $output != *'(NEEDED)'* ]]
+}
+
+@test "the notices of the libraries linked in: the C library's licence among them" {
+  [[ ${GIT_CMT_STATIC:-ON} == ON ]] || skip "a build with GIT_CMT_STATIC=${GIT_CMT_STATIC}"
+  local notices=$PREFIX/share/doc/git-cmt/THIRD-PARTY-NOTICES
+  grep -q '^libc\.a, of the Debian package libc6-dev$' "$notices"
+  # Debian's copyright file of libc6-dev names the licence's full text, which
+  # must follow.
+  grep -q '^/usr/share/common-licenses/LGPL-2\.1$' "$notices"
+  grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$notices"
+  grep -q 'libstdc++\.a.*, of the Debian packages\? .*libstdc++-[0-9]*-dev' "$notices"
 }
 
 @test "git cmt runs the unpacked git-cmt: the author notice, and a commit from piped answers" {
