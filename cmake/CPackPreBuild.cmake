@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack on the staged files of each package before it packs them.
 #
 # Every generator: compresses every manual page with gzip -9n, as Debian

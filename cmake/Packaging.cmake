@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the manual page, the bash, zsh and fish completions and the
 # documents beside the program (whose rule is in cli/CMakeLists.txt), in the
 # places GNUInstallDirs gives under the prefix, and tells CPack how to pack

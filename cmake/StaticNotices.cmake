@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DMAP=<link map> -DOUT=<file> -DWEBSITE=<url> -P StaticNotices.cmake
 #
 # Writes the notices of the libraries that a statically linked git-cmt

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # fish: completes "git cmt" as "git-cmt", and offers "cmt" as a git command.
 #
 # Installed as share/fish/vendor_conf.d/git-cmt.fish, fish runs it when it

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # fish completion for git-cmt, run as "git-cmt" or as "git cmt".
 #
 # Installed as share/fish/vendor_completions.d/git-cmt.fish, fish loads it

@@ -1,4 +1,5 @@
 #!/usr/bin/env zsh
+# SPDX-License-Identifier: MIT
 # complete.zsh LINE: types LINE and a Tab into an interactive zsh on a
 # pseudo-terminal (zsh/zpty) whose fpath starts with $GIT_CMT_FPATH, if that
 # is set, and prints every word that the completion offered, sorted, each in

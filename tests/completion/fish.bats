@@ -1,4 +1,5 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
 # The fish completion of git-cmt: contrib/completion/git-cmt.fish installed
 # as share/fish/vendor_completions.d/git-cmt.fish and git-cmt-git.fish as
 # share/fish/vendor_conf.d/git-cmt.fish in a scratch prefix, which

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the zsh and fish completion tests.
 
 # usage_options: prints, one a line, "-NAME<TAB>DESCRIPTION" for each option

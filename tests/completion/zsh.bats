@@ -1,4 +1,5 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
 # The zsh completion of git-cmt (contrib/completion/_git-cmt), installed as
 # share/zsh/vendor-completions/_git-cmt in a scratch prefix whose
 # directory is put first on zsh's fpath, and driven through a real

@@ -1,4 +1,5 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
 # `cmake --install` of the build tree ($GIT_CMT_BUILD_DIR, with
 # $CMAKE_COMMAND) into a scratch prefix, and the installed copy used as a
 # user would: `git cmt` found on PATH and `git cmt --help` opening the manual

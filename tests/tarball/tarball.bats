@@ -1,4 +1,5 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
 # The release tarball ($GIT_CMT_TARBALL, git-cmt-VERSION-linux-CPU.tar.gz)
 # unpacked as the README says, into a scratch prefix, and used from there as
 # a user would: `git cmt` found on PATH commits, `git cmt --help` opens the
