@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for git-cmt, run as "git-cmt" or as "git cmt".
 #
 # Installed as share/bash-completion/completions/git-cmt, bash-completion

@@ -1,4 +1,5 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
 # The bash completion of git-cmt (contrib/completion/git-cmt.bash, path in
 # $GIT_CMT_COMPLETION), driven the way bash drives it: COMP_WORDS,
 # COMP_CWORD, COMP_LINE and COMP_POINT are set for a command line, the

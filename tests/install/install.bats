@@ -1,4 +1,5 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
 # `cmake --install` of the build tree ($GIT_CMT_BUILD_DIR, with
 # $CMAKE_COMMAND) into a scratch prefix, and the installed copy used as a
 # user would: `git cmt` found on PATH and `git cmt --help` opening the manual
@@ -9,6 +10,9 @@
 setup_file() {
   PREFIX="$BATS_FILE_TMPDIR/prefix"
   export PREFIX
+  # A static build installs the notices of the libraries it holds parts of.
+  STATIC=$(sed -n 's/^GIT_CMT_STATIC:BOOL=//p' "$GIT_CMT_BUILD_DIR/CMakeCache.txt")
+  export STATIC
   "${CMAKE_COMMAND:-cmake}" --install "$GIT_CMT_BUILD_DIR" --prefix "$PREFIX" \
     >"$BATS_FILE_TMPDIR/install.log"
 }
@@ -31,15 +35,30 @@ setup() {
   git add a.txt
 }
 
-@test "the program, the manual page and the completion, and nothing else, are installed" {
+@test "the program, the manual page, the completions and the documents, and nothing else, are installed" {
   [[ -x $PREFIX/bin/git-cmt ]]
   cmp "$SOURCE_DIR/doc/git-cmt.1" "$PREFIX/share/man/man1/git-cmt.1"
   cmp "$SOURCE_DIR/contrib/completion/git-cmt.bash" \
     "$PREFIX/share/bash-completion/completions/git-cmt"
+  cmp "$SOURCE_DIR/contrib/completion/_git-cmt" \
+    "$PREFIX/share/zsh/vendor-completions/_git-cmt"
+  cmp "$SOURCE_DIR/contrib/completion/git-cmt.fish" \
+    "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish"
+  cmp "$SOURCE_DIR/contrib/completion/git-cmt-git.fish" \
+    "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish"
+  cmp "$SOURCE_DIR/README.md" "$PREFIX/share/doc/git-cmt/README.md"
+  cmp "$SOURCE_DIR/LICENSE" "$PREFIX/share/doc/git-cmt/LICENSE"
+  local notices=()
+  [[ $STATIC != ON ]] || notices=("$PREFIX/share/doc/git-cmt/THIRD-PARTY-NOTICES")
   run find "$PREFIX" -type f
   [[ $(sort <<<"$output") == "$(printf '%s\n' "$PREFIX/bin/git-cmt" \
     "$PREFIX/share/bash-completion/completions/git-cmt" \
-    "$PREFIX/share/man/man1/git-cmt.1")" ]]
+    "$PREFIX/share/doc/git-cmt/LICENSE" \
+    "$PREFIX/share/doc/git-cmt/README.md" "${notices[@]}" \
+    "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish" \
+    "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish" \
+    "$PREFIX/share/man/man1/git-cmt.1" \
+    "$PREFIX/share/zsh/vendor-completions/_git-cmt")" ]]
 }
 
 @test "git cmt runs the installed git-cmt: the author notice, and a commit" {

@@ -1,0 +1,32 @@
+# SPDX-License-Identifier: MIT
+# Shared by the zsh and fish completion tests.
+
+# usage_options: prints, one a line, "-NAME<TAB>DESCRIPTION" for each option
+# of the usage listing of the built tool ($GIT_CMT -h), which puts either
+# "  -NAME<TAB>DESCRIPTION" on one line or "  -NAME" and
+# "    <TAB>DESCRIPTION" on two.
+usage_options() {
+  "$GIT_CMT" -h 2>&1 | awk '
+    /^  -[^ \t]+\t/ { sub(/^  /, ""); print; next }
+    /^  -[^ \t]+$/ { sub(/^  /, ""); name = $0; next }
+    /^    \t/ && name != "" { sub(/^    \t/, ""); print name "\t" $0; name = "" }'
+}
+
+# check_table: each line of standard input is "LINE|EXPECTED"; completes
+# every LINE with complete_line, which the test file defines, and reports
+# all that differ.
+check_table() {
+  local line expected got failed=0
+  while IFS='|' read -r line expected; do
+    got=$(complete_line "$line") || {
+      echo "'$line': the completion failed" >&2
+      failed=1
+      continue
+    }
+    if [[ $got != "$expected" ]]; then
+      echo "'$line': expected '$expected', got '$got'" >&2
+      failed=1
+    fi
+  done
+  return "$failed"
+}
