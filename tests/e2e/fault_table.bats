@@ -1,4 +1,5 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
 # The fault table: git-cmt driven into its failures end to end, one table of
 # cases for each kind of fault. Every case checks the exit status and what
 # was printed, that no message file is left behind, and that git, when it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
 # git-cmt under interruption and broken surroundings: signals while git runs,
 # closed or broken standard streams, a failing message write, and a git that
 # leaves something holding its output open. In each, the message file must be

@@ -1,4 +1,5 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
 # End-to-end tests of git-cmt: the built tool ($GIT_CMT) run as a user runs
 # it, with its answers on standard input, against real git, and against a
 # recording stand-in (fake-git) where real git cannot show a fault.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared set-up, expected texts and checks for the git-cmt end-to-end tests.
 #
 # Every test runs in its own directory ($BATS_TEST_TMPDIR) with a fresh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
 # git-cmt on a real terminal: tmux runs it in a pane and the keys are typed
 # as a person types them, each answer once the screen shows its question.
 # Every test checks the exit status, that the terminal is left in the mode it

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Driving git-cmt on a real terminal: a private tmux server per test, a pane
 # running an interactive bash, keys typed with send-keys and the screen read
 # with capture-pane. Loaded after helpers.bash, whose setup_isolation must
