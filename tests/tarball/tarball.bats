@@ -21,23 +21,10 @@ setup_file() {
   tar -xzf "$GIT_CMT_TARBALL" -C "$PREFIX" --strip-components=1
 }
 
-# Every test: a fresh repository with one staged file, its own HOME and no
-# system configuration, and a PATH where the prefix comes first and no other
-# git-cmt can be found.
+load ../prefix
+
 setup() {
-  SOURCE_DIR="$BATS_TEST_DIRNAME/../.."
-  export HOME="$BATS_TEST_TMPDIR/home" GIT_CONFIG_NOSYSTEM=1
-  export PATH="$PREFIX/bin:/usr/bin:/bin"
-  export GIT_AUTHOR_NAME='A U Thor' GIT_AUTHOR_EMAIL=author@example.com
-  export GIT_COMMITTER_NAME='C O Mitter' GIT_COMMITTER_EMAIL=committer@example.com
-  export TMPDIR="$BATS_TEST_TMPDIR/tmp"
-  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-  unset MANPATH MANOPT GIT_DIR GIT_WORK_TREE XDG_DATA_DIRS
-  mkdir -p "$HOME" "$TMPDIR" "$BATS_TEST_TMPDIR/repo"
-  cd "$BATS_TEST_TMPDIR/repo"
-  git init -q
-  echo one >a.txt
-  git add a.txt
+  setup_user
 }
 
 @test "one directory named after the tarball, holding the install prefix's files and nothing else" {
@@ -54,30 +41,7 @@ setup() {
     }
   done
 
-  local notices=()
-  [[ ${GIT_CMT_STATIC:-ON} != ON ]] ||
-    notices=("$PREFIX/share/doc/git-cmt/THIRD-PARTY-NOTICES")
-  run find "$PREFIX" -type f
-  [[ $(sort <<<"$output") == "$(printf '%s\n' "$PREFIX/bin/git-cmt" \
-    "$PREFIX/share/bash-completion/completions/git-cmt" \
-    "$PREFIX/share/doc/git-cmt/LICENSE" \
-    "$PREFIX/share/doc/git-cmt/README.md" "${notices[@]}" \
-    "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish" \
-    "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish" \
-    "$PREFIX/share/man/man1/git-cmt.1.gz" \
-    "$PREFIX/share/zsh/vendor-completions/_git-cmt")" ]]
-  [[ -x $PREFIX/bin/git-cmt ]]
-  cmp "$SOURCE_DIR/LICENSE" "$PREFIX/share/doc/git-cmt/LICENSE"
-  cmp "$SOURCE_DIR/README.md" "$PREFIX/share/doc/git-cmt/README.md"
-  cmp "$SOURCE_DIR/doc/git-cmt.1" <(gzip -dc "$PREFIX/share/man/man1/git-cmt.1.gz")
-  cmp "$SOURCE_DIR/contrib/completion/git-cmt.bash" \
-    "$PREFIX/share/bash-completion/completions/git-cmt"
-  cmp "$SOURCE_DIR/contrib/completion/_git-cmt" \
-    "$PREFIX/share/zsh/vendor-completions/_git-cmt"
-  cmp "$SOURCE_DIR/contrib/completion/git-cmt.fish" \
-    "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish"
-  cmp "$SOURCE_DIR/contrib/completion/git-cmt-git.fish" \
-    "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish"
+  expect_prefix_files "${GIT_CMT_STATIC:-ON}" git-cmt.1.gz
 }
 
 @test "the program is linked statically: no interpreter, no shared library" {
@@ -99,25 +63,11 @@ setup() {
 }
 
 @test "git cmt runs the unpacked git-cmt: the author notice, and a commit from piped answers" {
-  [[ $(command -v git-cmt) == "$PREFIX/bin/git-cmt" ]]
-  run git cmt -author
-  [[ $status -eq 0 ]]
-  [[ ${lines[0]} == 'welcome to our website '* ]]
-
-  run git cmt <<<$'feat\nui\nadd the list view\nshows every entry\n\n#12'
-  [[ $status -eq 0 ]]
-  [[ $(git log -1 --format=%B) == $'feat(ui): add the list view\n\nshows every entry\n\nCloses fix #12' ]]
-  [[ -z $(ls -A "$TMPDIR") ]]
+  expect_git_cmt_works
 }
 
 @test "git cmt --help opens the unpacked manual page, which man finds through PATH" {
-  run man -w git-cmt
-  [[ $status -eq 0 && $output == "$PREFIX/share/man/man1/git-cmt.1.gz" ]]
-
-  run env MANPAGER=cat PAGER=cat GIT_PAGER=cat MANWIDTH=100 git cmt --help
-  [[ $status -eq 0 ]]
-  [[ ${lines[0]} == GIT-CMT\(1\)* ]]
-  [[ $output == *'EXIT STATUS'* && $output == *'MIT License'* ]]
+  expect_manual_found git-cmt.1.gz
 }
 
 @test "bash, zsh and fish complete git cmt from the files under the prefix" {

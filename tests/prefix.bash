@@ -1,0 +1,85 @@
+# SPDX-License-Identifier: MIT
+# What the install test and the tarball test check alike, on git-cmt laid out
+# under $PREFIX as an install prefix: a user's setting, the files, and git cmt
+# used from there.
+
+# setup_user: a fresh repository with one staged file, its own HOME and no
+# system configuration, and a PATH where the prefix comes first and no other
+# git-cmt can be found.
+setup_user() {
+  SOURCE_DIR="$BATS_TEST_DIRNAME/../.."
+  export HOME="$BATS_TEST_TMPDIR/home" GIT_CONFIG_NOSYSTEM=1
+  export PATH="$PREFIX/bin:/usr/bin:/bin"
+  export GIT_AUTHOR_NAME='A U Thor' GIT_AUTHOR_EMAIL=author@example.com
+  export GIT_COMMITTER_NAME='C O Mitter' GIT_COMMITTER_EMAIL=committer@example.com
+  export TMPDIR="$BATS_TEST_TMPDIR/tmp"
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+  unset MANPATH MANOPT GIT_DIR GIT_WORK_TREE XDG_DATA_DIRS
+  mkdir -p "$HOME" "$TMPDIR" "$BATS_TEST_TMPDIR/repo"
+  cd "$BATS_TEST_TMPDIR/repo"
+  git init -q
+  echo one >a.txt
+  git add a.txt
+}
+
+# expect_prefix_files STATIC MANUAL: the prefix holds the program, the
+# manual page as MANUAL (its path under share/man/man1), the three
+# completions and the documents, the same as in the sources, and nothing
+# else; with STATIC ON also the notices of the libraries linked in.
+expect_prefix_files() {
+  local static=$1 manual=$2
+  [[ -x $PREFIX/bin/git-cmt ]]
+  if [[ $manual == *.gz ]]; then
+    cmp "$SOURCE_DIR/doc/git-cmt.1" <(gzip -dc "$PREFIX/share/man/man1/$manual")
+  else
+    cmp "$SOURCE_DIR/doc/git-cmt.1" "$PREFIX/share/man/man1/$manual"
+  fi
+  cmp "$SOURCE_DIR/contrib/completion/git-cmt.bash" \
+    "$PREFIX/share/bash-completion/completions/git-cmt"
+  cmp "$SOURCE_DIR/contrib/completion/_git-cmt" \
+    "$PREFIX/share/zsh/vendor-completions/_git-cmt"
+  cmp "$SOURCE_DIR/contrib/completion/git-cmt.fish" \
+    "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish"
+  cmp "$SOURCE_DIR/contrib/completion/git-cmt-git.fish" \
+    "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish"
+  cmp "$SOURCE_DIR/README.md" "$PREFIX/share/doc/git-cmt/README.md"
+  cmp "$SOURCE_DIR/LICENSE" "$PREFIX/share/doc/git-cmt/LICENSE"
+  local notices=()
+  [[ $static != ON ]] || notices=("$PREFIX/share/doc/git-cmt/THIRD-PARTY-NOTICES")
+  run find "$PREFIX" -type f
+  [[ $(sort <<<"$output") == "$(printf '%s\n' "$PREFIX/bin/git-cmt" \
+    "$PREFIX/share/bash-completion/completions/git-cmt" \
+    "$PREFIX/share/doc/git-cmt/LICENSE" \
+    "$PREFIX/share/doc/git-cmt/README.md" "${notices[@]}" \
+    "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish" \
+    "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish" \
+    "$PREFIX/share/man/man1/$manual" \
+    "$PREFIX/share/zsh/vendor-completions/_git-cmt")" ]]
+}
+
+# expect_git_cmt_works: git cmt runs the git-cmt under the prefix: the author
+# notice, and a commit from piped answers that leaves no file behind.
+expect_git_cmt_works() {
+  [[ $(command -v git-cmt) == "$PREFIX/bin/git-cmt" ]]
+  run git cmt -author
+  [[ $status -eq 0 ]]
+  [[ ${lines[0]} == 'welcome to our website '* ]]
+
+  run git cmt <<<$'feat\nui\nadd the list view\nshows every entry\n\n#12'
+  [[ $status -eq 0 ]]
+  [[ $(git log -1 --format=%B) == $'feat(ui): add the list view\n\nshows every entry\n\nCloses fix #12' ]]
+  [[ -z $(ls -A "$TMPDIR") ]]
+}
+
+# expect_manual_found MANUAL: man finds the page under the prefix through
+# PATH, and git cmt --help opens it.
+expect_manual_found() {
+  run man -w git-cmt
+  [[ $status -eq 0 && $output == "$PREFIX/share/man/man1/$1" ]]
+
+  run env MANPAGER=cat PAGER=cat GIT_PAGER=cat MANWIDTH=100 git cmt --help
+  [[ $status -eq 0 ]]
+  [[ ${lines[0]} == GIT-CMT\(1\)* ]]
+  [[ $output == *'git-cmt - write a conventional commit message'* ]]
+  [[ $output == *'EXIT STATUS'* && $output == *'MIT License'* ]]
+}
