@@ -102,6 +102,23 @@ class SignalHandlers {
 // one.
 bool JoinsPrevious(wchar_t c) { return c != L'\0' && wcwidth(c) == 0; }
 
+// How many wide characters the cursor of `line` steps over to the start of
+// the character before it, or to the end of the one under it: a character and
+// the marks drawn on it are one step for moving and for deleting.
+int StepBack(const LineInfoW* line) {
+  const wchar_t* to = line->cursor;
+  while (to > line->buffer && JoinsPrevious(to[-1])) --to;
+  if (to > line->buffer) --to;
+  return static_cast<int>(line->cursor - to);
+}
+
+int StepForward(const LineInfoW* line) {
+  const wchar_t* to = line->cursor;
+  if (to < line->lastchar) ++to;
+  while (to < line->lastchar && JoinsPrevious(*to)) ++to;
+  return static_cast<int>(to - line->cursor);
+}
+
 size_t WidthOf(const wchar_t* begin, const wchar_t* end) {
   size_t width = 0;
   for (; begin < end; ++begin) {
@@ -408,15 +425,10 @@ unsigned char TerminalEditor::Complete(EditLine* el, int /*key*/) {
   return CC_REDISPLAY;
 }
 
-// A character and the marks drawn on it are one step for the cursor and for
-// deleting.
 unsigned char TerminalEditor::DeleteBack(EditLine* el, int /*key*/) {
-  const LineInfoW* line = el_wline(el);
-  const wchar_t* from = line->cursor;
-  while (from > line->buffer && JoinsPrevious(from[-1])) --from;
-  if (from > line->buffer) --from;
-  if (from == line->cursor) return CC_ERROR;
-  el_wdeletestr(el, static_cast<int>(line->cursor - from));
+  const int back = StepBack(el_wline(el));
+  if (back == 0) return CC_ERROR;
+  el_wdeletestr(el, back);
   return CC_REFRESH;
 }
 
@@ -435,22 +447,16 @@ unsigned char TerminalEditor::DeleteOrEnd(EditLine* el, int key) {
 }
 
 unsigned char TerminalEditor::Left(EditLine* el, int /*key*/) {
-  const LineInfoW* line = el_wline(el);
-  const wchar_t* to = line->cursor;
-  while (to > line->buffer && JoinsPrevious(to[-1])) --to;
-  if (to > line->buffer) --to;
-  if (to == line->cursor) return CC_ERROR;
-  el_cursor(el, -static_cast<int>(line->cursor - to));
+  const int back = StepBack(el_wline(el));
+  if (back == 0) return CC_ERROR;
+  el_cursor(el, -back);
   return CC_CURSOR;
 }
 
 unsigned char TerminalEditor::Right(EditLine* el, int /*key*/) {
-  const LineInfoW* line = el_wline(el);
-  const wchar_t* to = line->cursor;
-  if (to < line->lastchar) ++to;
-  while (to < line->lastchar && JoinsPrevious(*to)) ++to;
-  if (to == line->cursor) return CC_ERROR;
-  el_cursor(el, static_cast<int>(to - line->cursor));
+  const int forward = StepForward(el_wline(el));
+  if (forward == 0) return CC_ERROR;
+  el_cursor(el, forward);
   return CC_CURSOR;
 }
 
