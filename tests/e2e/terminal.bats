@@ -463,6 +463,18 @@ question_shown_once() {
   [[ $(count_in "${Q_BODY% }" "$(screen_all)") == 1 ]]
 }
 
+# start_at_subject_with_half: a new run of the tool, answered up to the short
+# description, where "half" has been typed and the cursor moved left once.
+start_at_subject_with_half() {
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ui
+  wait_for_screen "${Q_SUBJECT% }"
+  press =half Left
+  wait_for_screen "$Q_SUBJECT"'half'
+}
+
 # --- Signals -----------------------------------------------------------------
 
 @test "C-c and C-\\ at a question end the tool by their signal, with the terminal as it was and no commit" {
@@ -473,13 +485,7 @@ question_shown_once() {
   )
   local i
   for ((i = 0; i < ${#cases[@]}; i += 2)); do
-    term_start 80 30
-    term_run
-    answer "$Q_TYPE" =1
-    answer "$Q_SCOPE" =ui
-    wait_for_screen "${Q_SUBJECT% }"
-    press =half Left
-    wait_for_screen "$Q_SUBJECT"'half'
+    start_at_subject_with_half
     press "${cases[i]}"
     expect_exit "${cases[i + 1]}" || { echo "key ${cases[i]}"; return 1; }
     expect_no_commit
@@ -491,13 +497,7 @@ question_shown_once() {
   local -a cases=(TERM 143 HUP 129)
   local i
   for ((i = 0; i < ${#cases[@]}; i += 2)); do
-    term_start 80 30
-    term_run
-    answer "$Q_TYPE" =1
-    answer "$Q_SCOPE" =ui
-    wait_for_screen "${Q_SUBJECT% }"
-    press =half Left
-    wait_for_screen "$Q_SUBJECT"'half'
+    start_at_subject_with_half
     wait_for_pid
     kill -s "${cases[i]}" "$TOOL_PID"
     expect_exit "${cases[i + 1]}" || { echo "signal ${cases[i]}"; return 1; }
