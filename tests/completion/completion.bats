@@ -17,6 +17,8 @@
 GIT_COMPLETION=/usr/share/bash-completion/completions/git
 BASH_COMPLETION=/usr/share/bash-completion/bash_completion
 
+load helpers
+
 setup() {
   [[ -f ${GIT_CMT_COMPLETION:-} ]] || {
     echo "GIT_CMT_COMPLETION names no file: '${GIT_CMT_COMPLETION:-}'" >&2
@@ -74,24 +76,6 @@ complete_line() {
     XDG_DATA_DIRS="$BATS_TEST_TMPDIR/share" \
     BASH_COMPLETION_USER_DIR="$BATS_TEST_TMPDIR/user" \
     bash --norc --noprofile -c "$load; $COMPLETE_LINE"
-}
-
-# check_table MODE: each line of standard input is "LINE|EXPECTED"; completes
-# every LINE and reports all that differ.
-check_table() {
-  local line expected got failed=0
-  while IFS='|' read -r line expected; do
-    got=$(complete_line "$1" "$line") || {
-      echo "$1: '$line': the completion failed" >&2
-      failed=1
-      continue
-    }
-    if [[ $got != "$expected" ]]; then
-      echo "$1: '$line': expected '$expected', got '$got'" >&2
-      failed=1
-    fi
-  done
-  return "$failed"
 }
 
 @test "git-cmt: options after one or two hyphens, none once the options have ended" {

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Shared by the zsh and fish completion tests.
+# Shared by the bash, zsh and fish completion tests.
 
 # usage_options: prints, one a line, "-NAME<TAB>DESCRIPTION" for each option
 # of the usage listing of the built tool ($GIT_CMT -h), which puts either
@@ -12,19 +12,20 @@ usage_options() {
     /^    \t/ && name != "" { sub(/^    \t/, ""); print name "\t" $0; name = "" }'
 }
 
-# check_table: each line of standard input is "LINE|EXPECTED"; completes
-# every LINE with complete_line, which the test file defines, and reports
-# all that differ.
+# check_table [ARGUMENT...]: each line of standard input is "LINE|EXPECTED";
+# completes every LINE with `complete_line ARGUMENT... LINE`, which the test
+# file defines, and reports all that differ, each named by the arguments and
+# the line.
 check_table() {
-  local line expected got failed=0
+  local line expected got failed=0 name="${*:+$*: }"
   while IFS='|' read -r line expected; do
-    got=$(complete_line "$line") || {
-      echo "'$line': the completion failed" >&2
+    got=$(complete_line "$@" "$line") || {
+      echo "$name'$line': the completion failed" >&2
       failed=1
       continue
     }
     if [[ $got != "$expected" ]]; then
-      echo "'$line': expected '$expected', got '$got'" >&2
+      echo "$name'$line': expected '$expected', got '$got'" >&2
       failed=1
     fi
   done
