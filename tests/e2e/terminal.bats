@@ -349,14 +349,22 @@ question_shown_once() {
   expect_commit 'feat(ui): s'
 }
 
-@test "Tab offers no scope, and the answer goes on, without commits, without git, or with a git too slow" {
-  # No commit yet.
+# answer_scope_with_tabs_for_nothing: a new run of the tool in which Tab is
+# pressed twice at the scope question after "pa", for a scope that is then
+# typed out as "part", and the other questions are answered "1", "s" and
+# nothing.
+answer_scope_with_tabs_for_nothing() {
   term_start 80 30
   term_run
   answer "$Q_TYPE" =1
   answer "$Q_SCOPE" =pa Tab Tab =rt
   answer "$Q_SUBJECT" =s
   answer_rest_empty
+}
+
+@test "Tab offers no scope, and the answer goes on, without commits, without git, or with a git too slow" {
+  # No commit yet.
+  answer_scope_with_tabs_for_nothing
   expect_exit 0
   expect_commit 'feat(part): s'
   stage_change
@@ -370,12 +378,7 @@ question_shown_once() {
     "$REAL_GIT" > "$slow/git"
   chmod 755 "$slow/git"
   CMT_ENV=("PATH=$slow:$PATH")
-  term_start 80 30
-  term_run
-  answer "$Q_TYPE" =1
-  answer "$Q_SCOPE" =pa Tab Tab =rt
-  answer "$Q_SUBJECT" =s
-  answer_rest_empty
+  answer_scope_with_tabs_for_nothing
   expect_exit 0
   expect_commit 'feat(part): s'
   [[ $(git rev-list --count HEAD) == 3 ]]
@@ -385,12 +388,7 @@ question_shown_once() {
   local empty="$BATS_TEST_TMPDIR/empty-bin"
   mkdir -p "$empty"
   CMT_ENV=("PATH=$empty")
-  term_start 80 30
-  term_run
-  answer "$Q_TYPE" =1
-  answer "$Q_SCOPE" =pa Tab Tab =rt
-  answer "$Q_SUBJECT" =s
-  answer_rest_empty
+  answer_scope_with_tabs_for_nothing
   expect_exit 1
   wait_for_screen "$NOT_FOUND"
   wait_for_screen "$Q_SCOPE"'part'
