@@ -97,36 +97,6 @@ bool IsPrintable(char32_t c) {
   return true;
 }
 
-// Decodes the UTF-8 character at the start of `text`. Returns its length, or
-// 0 when the bytes there are not a valid, shortest-form encoding of a scalar
-// value.
-size_t DecodeUtf8(std::string_view text, char32_t& c) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  size_t size;
-  char32_t min;
-  if (lead < 0x80) {
-    c = lead;
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2, min = 0x80, c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3, min = 0x800, c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4, min = 0x10000, c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() < size) return 0;
-  for (size_t i = 1; i < size; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (byte(i) & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return size;
-}
-
 // The escapes that stand for one byte: the quote, the backslash and the
 // C-style controls. Empty for any other character.
 std::string_view ShortEscape(char32_t c) {
@@ -149,6 +119,30 @@ void AppendHex(std::string& out, uint32_t value, int digits) {
 }
 
 }  // namespace
+
+size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+size_t DecodeUtf8(std::string_view text, char32_t& c) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const size_t size = text.empty() ? 0 : Utf8SequenceLength(byte(0));
+  if (size == 0 || text.size() < size) return 0;
+  c = size == 1 ? byte(0) : byte(0) & (0x7F >> size);
+  for (size_t i = 1; i < size; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte(i) & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[size] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    return 0;
+  }
+  return size;
+}
 
 std::string Quote(std::string_view text) {
   std::string out;

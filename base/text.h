@@ -3,6 +3,7 @@
 #ifndef BASE_TEXT_H_
 #define BASE_TEXT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,17 @@ void TrimSpaceInPlace(std::string& text);
 /// become \u and four hex digits, or \U and eight above U+FFFF. Every other
 /// character stays as it is, so "是" stays "是".
 [[nodiscard]] std::string Quote(std::string_view text);
+
+/// Returns the length of the UTF-8 sequence that `lead` starts: 1 for an
+/// ASCII byte, 2 to 4 for a lead byte, and 0 for a byte that starts none (a
+/// continuation byte, 0xC0, 0xC1, 0xF5 and above).
+[[nodiscard]] size_t Utf8SequenceLength(unsigned char lead);
+
+/// Decodes the UTF-8 character at the start of `text` into `c` and returns
+/// its length; returns 0 when the bytes there are not a whole, valid,
+/// shortest-form encoding of a Unicode scalar value (then `c` means
+/// nothing).
+[[nodiscard]] size_t DecodeUtf8(std::string_view text, char32_t& c);
 
 }  // namespace gitcmt
 

@@ -1,40 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "dialogue/keys.h"
 
+#include "base/text.h"
+
 namespace gitcmt {
 namespace {
 
 constexpr char kEscape = '\x1b';
 
-// The length of the UTF-8 sequence that `lead` starts, or 0 when it starts
-// none.
-size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // Decodes one UTF-8 character at the start of `bytes` into `key`. Returns the
-// bytes it took (1 for a byte that starts no valid character, which is
-// dropped), or 0 when the character is not complete yet.
+// bytes it took, or 0 when the character is not complete yet. A byte that
+// starts no character is dropped alone; a sequence that a byte other than a
+// continuation byte cuts short is dropped up to that byte; an overlong one,
+// or one that is no scalar value, is dropped whole.
 size_t DecodeCharacter(std::string_view bytes, std::u32string& key) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  const size_t length = SequenceLength(lead);
+  const size_t length =
+      Utf8SequenceLength(static_cast<unsigned char>(bytes[0]));
   if (length == 0) return 1;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if (i == bytes.size()) return 0;
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return i;
-    c = (c << 6) | (next & 0x3F);
+  for (size_t i = 1; i < length && i < bytes.size(); ++i) {
+    if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return i;
   }
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    return length;
-  }
-  key = c;
+  if (bytes.size() < length) return 0;
+  char32_t c;
+  if (DecodeUtf8(bytes, c) != 0) key = c;
   return length;
 }
 
