@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "cli/author_config.h"
+#include "cli/console.h"
 #include "commit/commit.h"
 #include "commit/posix.h"
 #include "dialogue/complete.h"
@@ -20,17 +21,23 @@ constexpr std::string_view kDefaultProgram = "git-cmt";
 constexpr std::string_view kInputEnded = "输入已结束，未提交任何内容";
 constexpr std::string_view kRule = "----------------------------------------";
 
+// An option is a boolean or a string, by which of the two fields is set.
 struct OptionSpec {
   std::string_view name;
   std::string_view help;
-  bool Options::*field;
+  bool Options::*flag = nullptr;
+  std::optional<std::string> Options::*text = nullptr;
 };
 
 // In the order of declaration; the usage listing sorts them by name.
-constexpr std::array<OptionSpec, 3> kOptions = {{
-    {"amend", "覆盖上次提交信息", &Options::amend},
-    {"S", "对commit进行签名", &Options::S},
-    {"author", "关于本软件开发者", &Options::author},
+constexpr std::array<OptionSpec, 6> kOptions = {{
+    {"amend", "覆盖上次提交信息", &Options::amend, nullptr},
+    {"S", "对commit进行签名", &Options::S, nullptr},
+    {"author", "关于本软件开发者", &Options::author, nullptr},
+    {"check", "检查 `文件` 中的提交信息是否符合约定", nullptr, &Options::check},
+    {"check-range", "检查 `范围` 内每个提交的提交信息是否符合约定", nullptr,
+     &Options::check_range},
+    {"retry", "用上次未能提交的提交信息重新提交", &Options::retry, nullptr},
 }};
 
 void WriteLine(std::ostream& out, std::string_view text) {
@@ -54,7 +61,7 @@ ParsedCommandLine OptionError(std::string_view message,
                               std::string_view program, std::ostream& err) {
   WriteLine(err, message);
   Usage(program, err);
-  return {.options = {}, .exit_status = 2};
+  return {.options = {}, .git_args = {}, .exit_status = 2};
 }
 
 int InputEnded(std::ostream& out) {
@@ -67,8 +74,11 @@ int InputEnded(std::ostream& out) {
 ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
                                std::string_view program, std::ostream& err) {
   ParsedCommandLine parsed;
-  for (std::string_view arg : args) {
+  size_t next = 0;
+  while (next < args.size()) {
+    std::string_view arg = args[next];
     if (arg.size() < 2 || arg[0] != '-') break;
+    ++next;
     size_t hyphens = arg[1] == '-' ? 2 : 1;
     if (arg.size() == hyphens) break;  // "--"
     std::string_view name = arg.substr(hyphens);
@@ -87,10 +97,21 @@ ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
     if (spec == nullptr) {
       if (name == "h" || name == "help") {
         Usage(program, err);
-        return {.options = {}, .exit_status = 0};
+        return {.options = {}, .git_args = {}, .exit_status = 0};
       }
       return OptionError("flag provided but not defined: -" + std::string(name),
                          program, err);
+    }
+    if (spec->text != nullptr) {
+      if (!value) {
+        if (next == args.size()) {
+          return OptionError("flag needs an argument: -" + std::string(name),
+                             program, err);
+        }
+        value = args[next++];
+      }
+      parsed.options.*(spec->text) = std::string(*value);
+      continue;
     }
     bool on = true;
     if (value) {
@@ -102,7 +123,28 @@ ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
       }
       on = *parsed_value;
     }
-    parsed.options.*(spec->field) = on;
+    parsed.options.*(spec->flag) = on;
+  }
+  parsed.git_args.assign(args.begin() + static_cast<ptrdiff_t>(next),
+                         args.end());
+  if (parsed.options.author) return parsed;
+
+  // The modes that replace the dialogue exclude each other, and the checks
+  // commit nothing that arguments for git could be meant for.
+  const Options& options = parsed.options;
+  std::vector<std::string_view> modes;
+  if (options.check) modes.emplace_back("-check");
+  if (options.check_range) modes.emplace_back("-check-range");
+  if (options.retry) modes.emplace_back("-retry");
+  if (modes.size() > 1) {
+    return OptionError("不能同时使用 " + std::string(modes[0]) + " 和 " +
+                           std::string(modes[1]),
+                       program, err);
+  }
+  if ((options.check || options.check_range) && !parsed.git_args.empty()) {
+    return OptionError(std::string(modes[0]) +
+                           " 不接受其他参数: " + Quote(parsed.git_args.front()),
+                       program, err);
   }
   return parsed;
 }
@@ -118,10 +160,26 @@ void Usage(std::string_view program, std::ostream& err) {
   text += program;
   text += ":\n";
   for (const OptionSpec* option : sorted) {
-    text += "  -";
-    text += option->name;
-    text += option->name.size() == 1 ? "\t" : "\n    \t";
-    text += option->help;
+    // As Go's flag package prints it: a back-quoted word of a string
+    // option's help names its value, and its quotes go.
+    std::string entry = "  -";
+    entry += option->name;
+    std::string help(option->help);
+    if (option->text != nullptr) {
+      size_t open = help.find('`');
+      size_t close = help.find('`', open + 1);
+      std::string value_name = "string";
+      if (close != std::string::npos) {
+        value_name = help.substr(open + 1, close - open - 1);
+        help.erase(close, 1);
+        help.erase(open, 1);
+      }
+      entry += ' ';
+      entry += value_name;
+    }
+    entry += entry.size() <= 4 ? "\t" : "\n    \t";
+    text += entry;
+    text += help;
     text += '\n';
   }
   err.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -197,7 +255,12 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     message = GenerateCommit(std::move(commit));
   }
 
-  GitResult result = GitCommit(message, options.amend, options.S, out);
+  // With arguments of its own, git may open an editor or ask questions: at
+  // a terminal it gets the terminal.
+  GitPassThrough pass{
+      .args = parsed.git_args,
+      .terminal = !parsed.git_args.empty() && StandardStreamsAreTerminal()};
+  GitResult result = GitCommit(message, options.amend, options.S, out, pass);
   if (result.failure) WriteLine(out, result.failure->text);
   if (result.end_signal != 0) {
     EndBySignal(result.end_signal);

@@ -14,22 +14,30 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogue/dialogue.h"
 
 namespace gitcmt {
 
-/// The command-line options; each is false unless given.
+/// The command-line options: the booleans are false and the strings absent
+/// unless given.
 struct Options {
-  bool amend = false;   ///< replace the last commit
-  bool S = false;       ///< sign the commit
-  bool author = false;  ///< print the author notice and stop
+  bool amend = false;                      ///< replace the last commit
+  bool S = false;                          ///< sign the commit
+  bool author = false;                     ///< print the author notice and stop
+  std::optional<std::string> check;        ///< check the message in this file
+  std::optional<std::string> check_range;  ///< check the commits of a range
+  bool retry = false;  ///< commit the message that git refused last time
 };
 
 /// What the command line asked for.
 struct ParsedCommandLine {
   Options options;
+  /// What follows the options, handed to `git commit` as it is.
+  std::vector<std::string> git_args;
   /// Set when the run ends at once with this status: 2 after an option
   /// error, 0 after a usage request.
   std::optional<int> exit_status;
@@ -37,17 +45,22 @@ struct ParsedCommandLine {
 
 /// Parses `args` (the arguments after the program name) into options. An
 /// argument that does not start with "-", or is "-", ends the options, and
-/// so does "--", which is consumed; what follows is ignored. Options take one
-/// or two hyphens and an optional "=value" (1, t, T, TRUE, true, True, 0, f,
-/// F, FALSE, false or False). Errors go to `err` as a line followed by the
-/// usage listing; -h and -help write only the listing. `program` names the
-/// program in the listing.
+/// so does "--", which is consumed; what follows, from that argument on,
+/// goes to `git_args`. Options take one or two hyphens. A boolean takes an
+/// optional "=value" (1, t, T, TRUE, true, True, 0, f, F, FALSE, false or
+/// False); a string option takes "=value" or else the next argument,
+/// whatever it is. Errors go to `err` as a line followed by the usage
+/// listing; -h and -help write only the listing. Unless -author is given,
+/// two of -check, -check-range and -retry are an error, and so are
+/// arguments after -check or -check-range. `program` names the program in
+/// the listing.
 [[nodiscard]] ParsedCommandLine ParseOptions(
     std::span<const std::string_view> args, std::string_view program,
     std::ostream& err);
 
 /// Writes the usage listing: "Usage of <program>:" and the options in byte
-/// order of their names, each with its help text.
+/// order of their names, each with its help text. A string option shows the
+/// back-quoted word of its help text as the name of its value.
 void Usage(std::string_view program, std::ostream& err);
 
 /// Writes the six lines of the author notice.

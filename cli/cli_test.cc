@@ -16,61 +16,126 @@ const std::string kUsage =
     "  -amend\n"
     "    \t覆盖上次提交信息\n"
     "  -author\n"
-    "    \t关于本软件开发者\n";
+    "    \t关于本软件开发者\n"
+    "  -check 文件\n"
+    "    \t检查 文件 中的提交信息是否符合约定\n"
+    "  -check-range 范围\n"
+    "    \t检查 范围 内每个提交的提交信息是否符合约定\n"
+    "  -retry\n"
+    "    \t用上次未能提交的提交信息重新提交\n";
+
+// The options that are set, in a fixed order, and what goes to git after
+// "|": "amend S check=x | -a b".
+std::string Describe(const ParsedCommandLine& parsed) {
+  const Options& o = parsed.options;
+  std::string text;
+  auto add = [&text](std::string_view word) {
+    if (!text.empty()) text += ' ';
+    text += word;
+  };
+  if (o.amend) add("amend");
+  if (o.S) add("S");
+  if (o.author) add("author");
+  if (o.check) add("check=" + *o.check);
+  if (o.check_range) add("check-range=" + *o.check_range);
+  if (o.retry) add("retry");
+  if (!parsed.git_args.empty()) {
+    add("|");
+    for (const std::string& arg : parsed.git_args) add(arg);
+  }
+  return text;
+}
 
 TEST(ParseOptions, Table) {
   struct Case {
     std::vector<std::string_view> args;
-    Options want;
+    std::string want;
     std::optional<int> status;
     std::string err;
   } cases[] = {
-      {{}, {}, {}, ""},
-      {{"-amend"}, {.amend = true}, {}, ""},
-      {{"--amend"}, {.amend = true}, {}, ""},
-      {{"-S"}, {.S = true}, {}, ""},
-      {{"-author", "-amend", "-S"}, {true, true, true}, {}, ""},
-      {{"-S", "-amend", "extra", "words"}, {true, true, false}, {}, ""},
-      {{"-amend", "false"}, {.amend = true}, {}, ""},
-      {{"-amend", "-", "-S"}, {.amend = true}, {}, ""},
-      {{"-amend", "--", "-S", "-x"}, {.amend = true}, {}, ""},
-      {{"words", "-S"}, {}, {}, ""},
-      {{"-amend=false"}, {}, {}, ""},
-      {{"-amend", "-amend=0"}, {}, {}, ""},
-      {{"--S=True", "-amend=t", "-author=FALSE"}, {true, true, false}, {}, ""},
-      {{"-amend=1", "-S=T", "-author=TRUE"}, {true, true, true}, {}, ""},
-      {{"-S=true", "-amend=f", "-author=F"}, {.S = true}, {}, ""},
-      {{"-h"}, {}, 0, kUsage},
-      {{"--help"}, {}, 0, kUsage},
-      {{"-help=no"}, {}, 0, kUsage},
-      {{"-S", "-h", "-x"}, {}, 0, kUsage},
-      {{"-x"}, {}, 2, "flag provided but not defined: -x\n" + kUsage},
-      {{"-s"}, {}, 2, "flag provided but not defined: -s\n" + kUsage},
-      {{"--Amend=1"},
+      {{}, "", {}, ""},
+      {{"-amend"}, "amend", {}, ""},
+      {{"--amend"}, "amend", {}, ""},
+      {{"-S"}, "S", {}, ""},
+      {{"-author", "-amend", "-S"}, "amend S author", {}, ""},
+      // What follows the options is for git commit, from the first
+      // argument that is not one on.
+      {{"-S", "-amend", "extra", "words"}, "amend S | extra words", {}, ""},
+      {{"-amend", "false"}, "amend | false", {}, ""},
+      {{"-amend", "-", "-S"}, "amend | - -S", {}, ""},
+      {{"-amend", "--", "-S", "-x"}, "amend | -S -x", {}, ""},
+      {{"--", "--"}, "| --", {}, ""},
+      {{"words", "-S"}, "| words -S", {}, ""},
+      {{"-amend=false"}, "", {}, ""},
+      {{"-amend", "-amend=0"}, "", {}, ""},
+      {{"--S=True", "-amend=t", "-author=FALSE"}, "amend S", {}, ""},
+      {{"-amend=1", "-S=T", "-author=TRUE"}, "amend S author", {}, ""},
+      {{"-S=true", "-amend=f", "-author=F"}, "S", {}, ""},
+      {{"-retry", "-S", "--", "-a"}, "S retry | -a", {}, ""},
+      // A string option takes "=value" or the next argument, whatever it
+      // is; the last one given counts.
+      {{"-check", "msg"}, "check=msg", {}, ""},
+      {{"--check=-"}, "check=-", {}, ""},
+      {{"-check", "-amend"}, "check=-amend", {}, ""},
+      {{"-check="}, "check=", {}, ""},
+      {{"-check", "a", "-check", "b"}, "check=b", {}, ""},
+      {{"-check-range", "main..HEAD"}, "check-range=main..HEAD", {}, ""},
+      {{"-check", "x", "-check-range", "y", "-retry", "-author"},
+       "author check=x check-range=y retry",
        {},
+       ""},
+      {{"-h"}, "", 0, kUsage},
+      {{"--help"}, "", 0, kUsage},
+      {{"-help=no"}, "", 0, kUsage},
+      {{"-S", "-h", "-x"}, "", 0, kUsage},
+      {{"-x"}, "", 2, "flag provided but not defined: -x\n" + kUsage},
+      {{"-s"}, "", 2, "flag provided but not defined: -s\n" + kUsage},
+      {{"--Amend=1"},
+       "",
        2,
        "flag provided but not defined: -Amend\n" + kUsage},
       {{"-amend=yes"},
-       {},
+       "",
        2,
        "invalid boolean value \"yes\" for -amend: parse error\n" + kUsage},
       {{"--S="},
-       {},
+       "",
        2,
        "invalid boolean value \"\" for -S: parse error\n" + kUsage},
       {{"-amend=\xE6\x98\xAF\n\"\xFF"},
-       {},
+       "",
        2,
        "invalid boolean value \"\xE6\x98\xAF\\n\\\"\\xff\" for -amend: "
        "parse error\n" +
            kUsage},
-      {{"---amend"}, {}, 2, "bad flag syntax: ---amend\n" + kUsage},
-      {{"-=1"}, {}, 2, "bad flag syntax: -=1\n" + kUsage},
-      {{"--=x"}, {}, 2, "bad flag syntax: --=x\n" + kUsage},
+      {{"---amend"}, "", 2, "bad flag syntax: ---amend\n" + kUsage},
+      {{"-=1"}, "", 2, "bad flag syntax: -=1\n" + kUsage},
+      {{"--=x"}, "", 2, "bad flag syntax: --=x\n" + kUsage},
       {{"-amend", "-y", "-amend=bad"},
-       {},
+       "",
        2,
        "flag provided but not defined: -y\n" + kUsage},
+      {{"-check"}, "", 2, "flag needs an argument: -check\n" + kUsage},
+      {{"-S", "--check-range"},
+       "",
+       2,
+       "flag needs an argument: -check-range\n" + kUsage},
+      {{"-retry", "-check", "f"},
+       "",
+       2,
+       "不能同时使用 -check 和 -retry\n" + kUsage},
+      {{"-check-range", "r", "-check", "f"},
+       "",
+       2,
+       "不能同时使用 -check 和 -check-range\n" + kUsage},
+      {{"-check", "f", "--", "-a"},
+       "",
+       2,
+       "-check 不接受其他参数: \"-a\"\n" + kUsage},
+      {{"-check-range", "r", "path"},
+       "",
+       2,
+       "-check-range 不接受其他参数: \"path\"\n" + kUsage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -79,9 +144,7 @@ TEST(ParseOptions, Table) {
     EXPECT_EQ(parsed.exit_status, c.status);
     EXPECT_EQ(err.str(), c.err);
     if (!c.status) {
-      EXPECT_EQ(parsed.options.amend, c.want.amend);
-      EXPECT_EQ(parsed.options.S, c.want.S);
-      EXPECT_EQ(parsed.options.author, c.want.author);
+      EXPECT_EQ(Describe(parsed), c.want);
     }
   }
 }

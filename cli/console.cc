@@ -19,6 +19,10 @@ void PrepareProcess() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+bool StandardStreamsAreTerminal() {
+  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
 FdOstream::FdOstream(int fd) : std::ostream(nullptr), buf_(fd) { rdbuf(&buf_); }
 
 FdOstream::Buf::int_type FdOstream::Buf::overflow(int_type c) {

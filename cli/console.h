@@ -16,6 +16,10 @@ namespace gitcmt {
 /// write rather than ending the tool.
 void PrepareProcess();
 
+/// Tells whether standard input and standard output are both terminals: a
+/// person is at the keyboard and sees what programs draw.
+[[nodiscard]] bool StandardStreamsAreTerminal();
+
 /// An output stream that writes straight to a file descriptor, with no
 /// buffer in between: what is written is on the screen before the next read.
 /// Write errors (a closed or broken output) are ignored.

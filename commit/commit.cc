@@ -97,17 +97,19 @@ std::string GenerateCommit(Commit&& commit) {
 }
 
 std::vector<std::string> GitArguments(const std::string& message_path,
-                                      bool amend, bool sign) {
+                                      bool amend, bool sign,
+                                      std::span<const std::string> extra) {
   std::vector<std::string> args = {"commit"};
   if (amend) args.emplace_back("--amend");
   if (sign) args.emplace_back("-S");
   args.emplace_back("-F");
   args.push_back(message_path);
+  args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
 
 GitResult GitCommit(std::string_view message, bool amend, bool sign,
-                    std::ostream& out) {
+                    std::ostream& out, const GitPassThrough& pass) {
   GitResult result;
   SignalScope signals;
   TempFile file;
@@ -126,9 +128,11 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
     return result;
   }
 
-  std::vector<std::string> argv = GitArguments(file.path(), amend, sign);
+  std::vector<std::string> argv =
+      GitArguments(file.path(), amend, sign, pass.args);
   argv.insert(argv.begin(), std::string(kGit));
-  RunResult run = RunCaptured(*git, argv);
+  RunResult run =
+      pass.terminal ? RunAttached(*git, argv) : RunCaptured(*git, argv);
   // The message is gone before anything is printed, so that an output that
   // is closed or broken cannot keep it on disk.
   file.Remove();
@@ -148,6 +152,7 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
     return result;
   }
   result.status = run.status;
+  if (pass.terminal) return result;
   TrimSpaceInPlace(run.output);
   run.output += '\n';
   out.write(run.output.data(), static_cast<std::streamsize>(run.output.size()));

@@ -24,6 +24,7 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +53,21 @@ namespace gitcmt {
 
 /// Returns the arguments after the program name for committing with the
 /// message in `message_path`: "commit", then "--amend" and "-S" when asked
-/// for, then "-F" and the path.
+/// for, then "-F" and the path, then `extra` as it is.
 [[nodiscard]] std::vector<std::string> GitArguments(
-    const std::string& message_path, bool amend, bool sign);
+    const std::string& message_path, bool amend, bool sign,
+    std::span<const std::string> extra = {});
+
+/// What the user gave for `git commit` beyond the tool's own arguments.
+struct GitPassThrough {
+  /// Arguments for `git commit` (options, pathspecs), passed after the
+  /// tool's own, each as one argument.
+  std::span<const std::string> args;
+  /// Whether git gets the terminal: its standard input, output and error
+  /// are the tool's own, so that an editor it opens (`-e`) or a question it
+  /// asks (`-p`) reaches the person. Its output is then not captured.
+  bool terminal = false;
+};
 
 /// How a `GitCommit` call ended.
 struct GitResult {
@@ -75,9 +88,10 @@ struct GitResult {
 /// writes git's trimmed output and a line feed to `out`. git is looked up in
 /// the directories of $PATH and must be found through an absolute one; its
 /// standard input is /dev/null and both its output streams go, in order,
-/// into one pipe.
+/// into one pipe, unless `pass.terminal` gives it the tool's own.
 [[nodiscard]] GitResult GitCommit(std::string_view message, bool amend,
-                                  bool sign, std::ostream& out);
+                                  bool sign, std::ostream& out,
+                                  const GitPassThrough& pass = {});
 
 /// Returns the subjects of the `count` most recent commits of the repository
 /// of the current directory, one per line, as `git log --format=%s` prints

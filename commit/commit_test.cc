@@ -81,6 +81,9 @@ TEST(GitArguments, Order) {
             (Args{"commit", "-S", "-F", "/t/m"}));
   EXPECT_EQ(GitArguments("/t/m", true, true),
             (Args{"commit", "--amend", "-S", "-F", "/t/m"}));
+  const Args extra = {"-a", "--", "src/a b.c"};
+  EXPECT_EQ(GitArguments("/t/m", false, true, extra),
+            (Args{"commit", "-S", "-F", "/t/m", "-a", "--", "src/a b.c"}));
 }
 
 }  // namespace

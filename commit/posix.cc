@@ -115,16 +115,18 @@ class DefaultChildSignal {
 };
 
 // Spawn attributes and file actions for a child with /dev/null as its input,
-// `output` as both its output streams, default signal dispositions and an
-// empty signal mask.
+// `output` as both its output streams (or, when `output` is negative, our
+// own three streams), default signal dispositions and an empty signal mask.
 class SpawnSetup {
  public:
   explicit SpawnSetup(int output) {
     posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null",
-                                     O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions_, output, STDERR_FILENO);
+    if (output >= 0) {
+      posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null",
+                                       O_RDONLY, 0);
+      posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions_, output, STDERR_FILENO);
+    }
     posix_spawnattr_init(&attr_);
     // Every signal, including the ones the C library keeps for itself and
     // that sigfillset() leaves out: otherwise they would reach git ignored.
@@ -340,50 +342,30 @@ int SignalScope::TakePendingSignal() {
   return signal;
 }
 
-RunResult RunCaptured(const std::string& program,
-                      const std::vector<std::string>& args, int linger_ms,
-                      int timeout_ms) {
-  RunResult result;
-  auto kill_at = std::chrono::steady_clock::time_point::max();
-  if (timeout_ms >= 0) {
-    kill_at = std::chrono::steady_clock::now() +
-              std::chrono::milliseconds(timeout_ms);
-  }
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
-    result.failure = Failure{SystemFailure("pipe", "", errno)};
-    return result;
-  }
-  Fd read_end(ends[0]);
-  Fd write_end(ends[1]);
+namespace {
 
+// Starts `program` with `args` and `output` as SpawnSetup takes it, and makes
+// it the child that the signal handler knows.
+std::optional<Failure> Spawn(const std::string& program,
+                             const std::vector<std::string>& args, int output,
+                             pid_t& pid) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& arg : args) {
     argv.push_back(const_cast<char*>(arg.c_str()));
   }
   argv.push_back(nullptr);
+  SpawnSetup setup(output);
+  BlockedSignals blocked;
+  int error = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(),
+                          argv.data(), environ);
+  if (error != 0) return Failure{SystemFailure("exec", program, error)};
+  g_child = pid;
+  return std::nullopt;
+}
 
-  DefaultChildSignal child_signal;
-  pid_t pid = 0;
-  int error;
-  {
-    SpawnSetup setup(write_end.get());
-    BlockedSignals blocked;
-    error = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(),
-                        argv.data(), environ);
-    if (error == 0) g_child = pid;
-  }
-  // Our copy of the write end would keep the pipe from ever ending.
-  write_end.Close();
-  if (error != 0) {
-    result.failure = Failure{SystemFailure("exec", program, error)};
-    return result;
-  }
-
-  ReadUntilEnd(read_end.get(), pid, linger_ms, kill_at, result.output);
-  read_end.Close();
-
+// Waits for the child `pid` to end, reaps it, and tells in `result` how.
+void WaitForChild(const std::string& program, pid_t pid, RunResult& result) {
   // Wait without reaping first, so that a SIGTERM passed on meanwhile can
   // only reach git, never a process that took over its number.
   siginfo_t info = {};
@@ -408,6 +390,47 @@ RunResult RunCaptured(const std::string& program,
   } else if (WIFSIGNALED(status)) {
     result.signal = WTERMSIG(status);
   }
+}
+
+}  // namespace
+
+RunResult RunCaptured(const std::string& program,
+                      const std::vector<std::string>& args, int linger_ms,
+                      int timeout_ms) {
+  RunResult result;
+  auto kill_at = std::chrono::steady_clock::time_point::max();
+  if (timeout_ms >= 0) {
+    kill_at = std::chrono::steady_clock::now() +
+              std::chrono::milliseconds(timeout_ms);
+  }
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    result.failure = Failure{SystemFailure("pipe", "", errno)};
+    return result;
+  }
+  Fd read_end(ends[0]);
+  Fd write_end(ends[1]);
+
+  DefaultChildSignal child_signal;
+  pid_t pid = 0;
+  result.failure = Spawn(program, args, write_end.get(), pid);
+  // Our copy of the write end would keep the pipe from ever ending.
+  write_end.Close();
+  if (result.failure) return result;
+
+  ReadUntilEnd(read_end.get(), pid, linger_ms, kill_at, result.output);
+  read_end.Close();
+  WaitForChild(program, pid, result);
+  return result;
+}
+
+RunResult RunAttached(const std::string& program,
+                      const std::vector<std::string>& args) {
+  RunResult result;
+  DefaultChildSignal child_signal;
+  pid_t pid = 0;
+  result.failure = Spawn(program, args, -1, pid);
+  if (!result.failure) WaitForChild(program, pid, result);
   return result;
 }
 

@@ -128,6 +128,12 @@ struct RunResult {
                                     const std::vector<std::string>& args,
                                     int linger_ms = 1000, int timeout_ms = -1);
 
+/// Runs `program` as `RunCaptured` does, but with the tool's own standard
+/// input, output and error, so that it can use the terminal; the result has
+/// no output.
+[[nodiscard]] RunResult RunAttached(const std::string& program,
+                                    const std::vector<std::string>& args);
+
 /// Ends the tool by `signal`, as if it had arrived with its default action.
 /// Returns only if that action does not end a process.
 void EndBySignal(int signal);

@@ -217,6 +217,32 @@ TEST(RunCaptured, ChildGetsNullInputAndCleanSignals) {
       "/dev/null\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
+TEST(RunAttached, SharesOurStreamsAndTellsHowTheChildEnded) {
+  // The child's standard input and output are the test's own: the same
+  // files, seen through /proc.
+  std::string ours = std::filesystem::read_symlink("/proc/self/fd/0").string() +
+                     "\n" +
+                     std::filesystem::read_symlink("/proc/self/fd/1").string();
+  std::string probe = testing::TempDir() + "/attached";
+  RunResult run = RunAttached(
+      "/bin/sh", {"sh", "-c",
+                  "a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1); "
+                  "printf '%s\\n' \"$a\" \"$b\" > '" +
+                      probe + "'; exit 5"});
+  ASSERT_FALSE(run.failure);
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.output, "");
+  std::ifstream seen(probe);
+  std::string first, second;
+  std::getline(seen, first);
+  std::getline(seen, second);
+  EXPECT_EQ(first + "\n" + second, ours);
+
+  run = RunAttached("/bin/sh", {"sh", "-c", "kill -TERM $$"});
+  ASSERT_FALSE(run.failure);
+  EXPECT_EQ(run.signal, SIGTERM);
+}
+
 TEST(RunCaptured, ReportsSignalDeath) {
   RunResult run = RunCaptured("/bin/sh", {"sh", "-c", "echo x; kill -SEGV $$"});
   ASSERT_FALSE(run.failure);

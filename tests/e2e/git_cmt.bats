@@ -243,7 +243,7 @@ teardown() {
 # --- How git is run (fake git) -----------------------------------------------
 
 # bats test_tags=ordinary
-@test "git gets commit, --amend, -S, -F and the message path, in that order, whatever the option order" {
+@test "git gets commit, --amend, -S, -F, the message path and what follows the options, in that order, whatever the option order" {
   use_fake_git
   local -a cases=(
     "|"
@@ -257,21 +257,25 @@ teardown() {
     "-amend -amend=false|"
     "-amend=0 -S=F --S=FALSE -amend=False -S=f|"
     "-author=false -amend|--amend"
-    "-amend -- -S|--amend"
-    "-amend word -S|--amend"
-    "-S - -amend|-S"
+    "-amend -- -S|--amend|-S"
+    "-amend word -S|--amend|word -S"
+    "-S - -amend|-S|- -amend"
+    "-- --||--"
+    "-retry=false -S -- -a --no-verify src/a.c|-S|-a --no-verify src/a.c"
   )
   local case path
-  local -a args flags
+  local -a args flags after
   for case in "${cases[@]}"; do
     echo "case: $case"
-    read -ra args <<< "${case%%|*}"
-    read -ra flags <<< "${case#*|}"
+    IFS='|' read -r case_args case_flags case_after <<< "$case"
+    read -ra args <<< "$case_args"
+    read -ra flags <<< "$case_flags"
+    read -ra after <<< "$case_after"
     run_cmt "$ALL_ANSWERS" "${args[@]}"
     expect_status 0
     expect_bytes "$OUT" "$DIALOGUE"$'fake git ran\n'
     path=$(cat "$FAKE_GIT_LOG/path")
-    expect_bytes "$FAKE_GIT_LOG/argv" "$(printf '%s\n' commit "${flags[@]}" -F "$path")"$'\n'
+    expect_bytes "$FAKE_GIT_LOG/argv" "$(printf '%s\n' commit "${flags[@]}" -F "$path" "${after[@]}")"$'\n'
     expect_message "$ALL_MESSAGE"
   done
 }
