@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace gitcmt {
 namespace {
@@ -54,6 +55,46 @@ TEST(TrimSpace, Table) {
     TrimSpaceInPlace(in_place);
     EXPECT_EQ(in_place, c.want);
     EXPECT_EQ(TrimSpace(c.want), c.want);
+  }
+}
+
+// Encodes `c` as UTF-8.
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+TEST(TrimSpace, EveryWhiteSpaceCharacterAtEitherEnd) {
+  // Every code point with the Unicode White_Space property.
+  std::vector<char32_t> white = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,
+                                 0x20,   0x85,   0xA0,   0x1680, 0x2028,
+                                 0x2029, 0x202F, 0x205F, 0x3000};
+  for (char32_t c = 0x2000; c <= 0x200A; ++c) white.push_back(c);
+  for (char32_t c : white) {
+    SCOPED_TRACE(testing::Message()
+                 << "U+" << std::hex << static_cast<uint32_t>(c));
+    const std::string space = Utf8(c);
+    EXPECT_EQ(TrimSpace(space + "x"), "x");
+    EXPECT_EQ(TrimSpace("x" + space), "x");
+    EXPECT_EQ(TrimSpace("x" + space + "y"), "x" + space + "y");
+  }
+  // Neighbours that look like space but are not White_Space.
+  for (char32_t c :
+       {U'\x1F', U'\x180E', U'\x200B', U'\x200C', U'\x2060', U'\xFEFF'}) {
+    SCOPED_TRACE(testing::Message()
+                 << "U+" << std::hex << static_cast<uint32_t>(c));
+    const std::string other = Utf8(c);
+    EXPECT_EQ(TrimSpace(other + "x" + other), other + "x" + other);
   }
 }
 
