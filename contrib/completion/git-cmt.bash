@@ -7,49 +7,112 @@
 # another prefix, or without bash-completion, source this file from ~/.bashrc
 # (after git's completion, if that is sourced by hand).
 #
-# Only options are offered: -amend, -S and -author, or their two-hyphen forms
-# when the word starts with "--". The first argument that is not an option,
-# "-" or "--" ends the options, and nothing is offered after it.
+# The options are offered after one hyphen, or two when the word starts with
+# "--"; a file after -check, and a revision or range after -check-range.
+# The first argument that is not an option, "-" or "--" ends the options:
+# from there on the words are for `git commit`, and they are completed as
+# git's own completion completes `git commit` (file names, when git's
+# completion cannot be found).
 
-# __git_cmt_options FIRST: fills COMPREPLY with the options that complete the
-# word $cur, the tool's arguments before it being words[FIRST] to
-# words[cword-1]; the caller sets cur, words and cword.
-__git_cmt_options() {
-  local i hyphens name
+# __git_cmt_complete FIRST: fills COMPREPLY with what completes the word
+# $cur, the tool's arguments before it being words[FIRST] to words[cword-1];
+# the caller sets cur, words and cword. Option names come without a trailing
+# space; git's completion functions add one to their words themselves.
+__git_cmt_complete() {
+  local i hyphens name value=""
   COMPREPLY=()
   for ((i = $1; i < cword; i++)); do
+    if [[ -n $value ]]; then
+      value=""
+      continue
+    fi
     case ${words[i]} in
-      - | --) return ;;
+      - | --)
+        __git_cmt_git_commit "$((i + 1))"
+        return
+        ;;
+      -check | --check | -check-range | --check-range) value=${words[i]#-} ;;
       -*) ;;
-      *) return ;;
+      *)
+        __git_cmt_git_commit "$i"
+        return
+        ;;
     esac
   done
+  case $value in
+    -check | check) __git_cmt_files ;;
+    -check-range | check-range) __git_cmt_revisions ;;
+  esac
+  [[ -n $value ]] && return
   case $cur in
     --*) hyphens=-- ;;
     -*) hyphens=- ;;
-    *) return ;;
+    *)
+      # A word that is no option is the first for git commit.
+      __git_cmt_git_commit "$cword"
+      return
+      ;;
   esac
-  for name in amend S author; do
+  for name in amend S author check check-range retry; do
     if [[ $hyphens$name == "$cur"* ]]; then
       COMPREPLY+=("$hyphens$name")
     fi
   done
 }
 
+# __git_cmt_has_git_completion: succeeds when git's completion functions are
+# there, loading them through bash-completion if need be.
+__git_cmt_has_git_completion() {
+  declare -F _git_commit >/dev/null && return 0
+  declare -F __load_completion >/dev/null && __load_completion git
+  declare -F _git_commit >/dev/null
+}
+
+# __git_cmt_git_commit START: completes $cur as `git commit` completes it,
+# its arguments being words[START] on.
+__git_cmt_git_commit() {
+  if __git_cmt_has_git_completion; then
+    local prev=${words[cword - 1]}
+    (($1 == cword)) && prev=commit
+    _git_commit
+  else
+    __git_cmt_files
+  fi
+}
+
+# __git_cmt_files: file names.
+__git_cmt_files() {
+  compopt -o filenames 2>/dev/null
+  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+}
+
+# __git_cmt_revisions: revisions, and ranges of two, as git log takes them.
+__git_cmt_revisions() {
+  if __git_cmt_has_git_completion; then
+    __git_complete_revlist
+  else
+    mapfile -t COMPREPLY < <(compgen -W \
+      "HEAD $(git for-each-ref --format='%(refname:short)' 2>/dev/null)" \
+      -- "$cur")
+  fi
+}
+
 # "git cmt": git's completion calls _git_cmt with cur, words, cword and
 # __git_cmd_idx (the index of "cmt") set, and completes with -o nospace, so
 # each option carries its own trailing space.
 _git_cmt() {
-  __git_cmt_options $((${__git_cmd_idx:-1} + 1))
+  __git_cmt_complete $((${__git_cmd_idx:-1} + 1))
   local i
   for i in "${!COMPREPLY[@]}"; do
-    COMPREPLY[i]+=" "
+    [[ ${COMPREPLY[i]} == *" " || -d ${COMPREPLY[i]} ]] ||
+      COMPREPLY[i]+=" "
   done
 }
 
 # "git-cmt": the command's own completion function. The words are taken
 # from the line up to the cursor, split at blanks only, since COMP_WORDS
-# would also split "-amend=false" at its "=".
+# would also split "-amend=false" at its "=". bash adds the space after a
+# word itself here, so the one git's functions add goes.
 __git_cmt_command() {
   local line=${COMP_LINE:0:COMP_POINT} cur="" cword
   local -a words
@@ -60,7 +123,11 @@ __git_cmt_command() {
     cword=$((${#words[@]} - 1))
     cur=${words[cword]}
   fi
-  __git_cmt_options 1
+  __git_cmt_complete 1
+  local i
+  for i in "${!COMPREPLY[@]}"; do
+    COMPREPLY[i]=${COMPREPLY[i]% }
+  done
 }
 
 complete -F __git_cmt_command git-cmt

@@ -9,37 +9,71 @@
 # PREFIX/share to XDG_DATA_DIRS, or copy both files to
 # ~/.config/fish/completions/ and ~/.config/fish/conf.d/.
 #
-# Only options are offered: -amend, -S and -author, or their two-hyphen forms
-# when the word starts with "--". The first argument that is not an option,
-# "-" or "--" ends the options, and nothing is offered after it; nor are file
-# names ever offered.
+# The options are offered after one hyphen, or two when the word starts with
+# "--"; a file after -check, and a revision or range after -check-range, as
+# fish's git completion offers them to `git log`. The first argument that is
+# not an option, "-" or "--" ends the options: from there on the words are
+# for `git commit`, and they are completed as fish completes `git commit`.
 
-# Prints the options that complete the word under the cursor, each with the
-# description of the tool's usage listing (git cmt -h), or nothing once the
-# options have ended.
-function __git_cmt_options
+# Prints what completes the word under the cursor, each option with the
+# description of the tool's usage listing (git cmt -h).
+function __git_cmt_complete
     set -l args (commandline -opc)
     set -e args[1] # git-cmt
-    for arg in $args
-        switch $arg
-            case - --
-                return
-            case '-*'
-            case '*'
-                return
+    set -l cur (commandline -ct)
+    set -l value
+    set -l i 1
+    while test $i -le (count $args)
+        set -l arg $args[$i]
+        if test -n "$value"
+            set value
+        else
+            switch $arg
+                case - --
+                    __git_cmt_as commit $args[(math $i + 1)..-1] -- $cur
+                    return
+                case -check --check -check-range --check-range
+                    set value (string replace -r '^--?' '' -- $arg)
+                case '-*'
+                case '*'
+                    __git_cmt_as commit $args[$i..-1] -- $cur
+                    return
+            end
         end
+        set i (math $i + 1)
+    end
+    switch "$value"
+        case check
+            __fish_complete_path $cur
+            return
+        case check-range
+            __git_cmt_as log -- $cur
+            return
     end
     set -l hyphens
-    switch (commandline -ct)
+    switch $cur
         case '--*'
             set hyphens --
         case '-*'
             set hyphens -
         case '*'
+            __git_cmt_as commit -- $cur
             return
     end
     printf '%s\t%s\n' {$hyphens}amend 覆盖上次提交信息 {$hyphens}S 对commit进行签名 \
-        {$hyphens}author 关于本软件开发者
+        {$hyphens}author 关于本软件开发者 \
+        {$hyphens}check '检查 文件 中的提交信息是否符合约定' \
+        {$hyphens}check-range '检查 范围 内每个提交的提交信息是否符合约定' \
+        {$hyphens}retry 用上次未能提交的提交信息重新提交
 end
 
-complete -c git-cmt -f -a '(__git_cmt_options)'
+# __git_cmt_as COMMAND ARG... -- WORD: prints what fish offers for WORD after
+# "git COMMAND ARG...".
+function __git_cmt_as
+    set -l split (contains -i -- -- $argv)
+    set -l words $argv[1..(math $split - 1)]
+    set -l cur $argv[(math $split + 1)]
+    complete -C (string join ' ' -- git (string escape -- $words) (string escape -- $cur))
+end
+
+complete -c git-cmt -f -a '(__git_cmt_complete)'

@@ -78,14 +78,14 @@ complete_line() {
     bash --norc --noprofile -c "$load; $COMPLETE_LINE"
 }
 
-@test "git-cmt: options after one or two hyphens, none once the options have ended" {
+@test "git-cmt: options after one or two hyphens, git commit's once the options have ended" {
   check_table plain <<'EOF'
-git-cmt -|[-amend][-S][-author]
-git-cmt --|[--amend][--S][--author]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-retry]
+git-cmt --|[--amend][--S][--author][--check][--check-range][--retry]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
-git-cmt -amend=false -|[-amend][-S][-author]
+git-cmt -amend=false -|[-amend][-S][-author][-check][-check-range][-retry]
 git-cmt -x|
 git-cmt |
 git-cmt fix -|
@@ -96,11 +96,11 @@ EOF
 
 @test "git cmt: git's completion calls _git_cmt, which adds the trailing space" {
   check_table git <<'EOF'
-git cmt -|[-amend ][-S ][-author ]
-git cmt --|[--amend ][--S ][--author ]
+git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-retry ]
+git cmt --|[--amend ][--S ][--author ][--check ][--check-range ][--retry ]
 git cmt --au|[--author ]
-git -C . cmt -amend -|[-amend ][-S ][-author ]
-git cmt -S=true -|[-amend ][-S ][-author ]
+git -C . cmt -amend -|[-amend ][-S ][-author ][-check ][-check-range ][-retry ]
+git cmt -S=true -|[-amend ][-S ][-author ][-check ][-check-range ][-retry ]
 git cmt fix -|
 git cmt -- -|
 EOF
@@ -108,9 +108,54 @@ EOF
 
 @test "bash-completion loads the installed file for git-cmt and for git cmt" {
   check_table loader <<'EOF'
-git-cmt -|[-amend][-S][-author]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-retry]
 git-cmt --am|[--amend]
-git cmt -|[-amend ][-S ][-author ]
+git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-retry ]
 git cmt --a|[--amend ][--author ]
 EOF
+}
+
+@test "the options for checking and -retry; a file after -check, a revision after -check-range" {
+  git init -q -b main .
+  git -c user.name=a -c user.email=a@b commit -q --allow-empty -m first
+  git branch topic
+  touch message.txt
+  check_table plain <<'EOF2'
+git-cmt -|[-amend][-S][-author][-check][-check-range][-retry]
+git-cmt --c|[--check][--check-range]
+git-cmt -r|[-retry]
+git-cmt -check m|[message.txt]
+git-cmt --check -|
+git-cmt -check message.txt -|[-amend][-S][-author][-check][-check-range][-retry]
+git-cmt -check-range t|[topic]
+git-cmt -check=x -check-range m|[main]
+EOF2
+  check_table git <<'EOF2'
+git cmt --check-r|[--check-range ]
+git cmt -check m|[message.txt ]
+git cmt -check-range t|[topic ]
+git cmt -check-range main..t|[main..topic ]
+EOF2
+}
+
+@test "after the options, the words are completed as git commit's" {
+  git init -q -b main .
+  git -c user.name=a -c user.email=a@b commit -q --allow-empty -m first
+  touch changed.txt other.txt
+  git add changed.txt
+  check_table git <<'EOF2'
+git cmt -- --no-veri|[--no-verify ]
+git cmt -S -- --ame|[--amend ]
+git cmt -- ch|[changed.txt ]
+git cmt path --ame|[--amend ]
+EOF2
+  check_table loader <<'EOF2'
+git-cmt -- --no-veri|[--no-verify]
+git-cmt -amend ch|[changed.txt]
+git cmt -- --no-veri|[--no-verify ]
+EOF2
+  # Without git's completion, file names.
+  check_table plain <<'EOF2'
+git-cmt -- o|[other.txt]
+EOF2
 }

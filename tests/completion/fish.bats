@@ -58,34 +58,52 @@ cat no|[notes.txt]
 EOF2
 }
 
-@test "git-cmt: options after one or two hyphens, none once the options have ended, never file names" {
+@test "git-cmt: options after one or two hyphens, never file names of their own" {
   check_table <<'EOF2'
-git-cmt -|[-S][-amend][-author]
-git-cmt --|[--S][--amend][--author]
+git-cmt -|[-S][-amend][-author][-check][-check-range][-retry]
+git-cmt --|[--S][--amend][--author][--check][--check-range][--retry]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
-git-cmt -amend=false -|[-S][-amend][-author]
+git-cmt -amend=false -|[-S][-amend][-author][-check][-check-range][-retry]
 git-cmt -x|
-git-cmt |
-git-cmt no|
-git-cmt fix -|
-git-cmt - -|
-git-cmt -- -|
+EOF2
+}
+
+@test "after the options, the words are completed as fish completes git commit's" {
+  git add notes.txt
+  local line
+  [[ $(complete_line "git-cmt no") == "$(complete_line "git commit no")" ]]
+  for line in 'no' '--no-v' '-s'; do
+    echo "case: $line"
+    [[ $(complete_line "git-cmt -S -- $line") == "$(complete_line "git commit $line")" ]]
+    [[ $(complete_line "git cmt fix $line") == "$(complete_line "git commit fix $line")" ]]
+  done
+  check_table <<'EOF2'
+git-cmt -- --no-veri|[--no-verify]
+git cmt -amend - --no-veri|[--no-verify]
+EOF2
+}
+
+@test "a file after -check, a revision or range after -check-range" {
+  git -c user.name=a -c user.email=a@b commit -q --allow-empty -m first
+  git branch topic
+  check_table <<'EOF2'
+git-cmt -check no|[notes.txt]
+git cmt --check no|[notes.txt]
+git-cmt -check-range to|[topic]
+git cmt -check-range master..to|[master..topic]
+git-cmt -check x -|[-S][-amend][-author][-check][-check-range][-retry]
 EOF2
 }
 
 @test "git cmt: handed on to the completion of git-cmt, after git's own options too" {
   check_table <<'EOF2'
-git cmt -|[--help][-S][-amend][-author][-h]
-git cmt --|[--S][--amend][--author][--help]
+git cmt -|[--help][-S][-amend][-author][-check][-check-range][-h][-retry]
+git cmt --|[--S][--amend][--author][--check][--check-range][--help][--retry]
 git cmt --au|[--author]
-git -C . cmt -amend -|[--help][-S][-amend][-author][-h]
-git -c user.name=x --git-dir .git cmt -S=true -|[--help][-S][-amend][-author][-h]
-git cmt |
-git cmt no|
-git cmt fix -|[--help][-h]
-git cmt -- -|
+git -C . cmt -amend -|[--help][-S][-amend][-author][-check][-check-range][-h][-retry]
+git -c user.name=x --git-dir .git cmt -S=true -|[--help][-S][-amend][-author][-check][-check-range][-h][-retry]
 EOF2
 }
 
@@ -105,7 +123,7 @@ EOF2
   [[ -n ${GIT_CMT:-} ]] || skip "GIT_CMT names no built git-cmt"
   local usage
   usage=$(usage_options | LC_ALL=C sort)
-  [[ $(wc -l <<<"$usage") -eq 3 ]]
+  [[ $(wc -l <<<"$usage") -eq 6 ]]
   run fish -c 'complete -C "git-cmt -"'
   [[ $status -eq 0 && $(LC_ALL=C sort <<<"$output") == "$usage" ]]
   run fish -c 'complete -C "git cmt -"'

@@ -3,12 +3,13 @@
 
 # usage_options: prints, one a line, "-NAME<TAB>DESCRIPTION" for each option
 # of the usage listing of the built tool ($GIT_CMT -h), which puts either
-# "  -NAME<TAB>DESCRIPTION" on one line or "  -NAME" and
-# "    <TAB>DESCRIPTION" on two.
+# "  -NAME<TAB>DESCRIPTION" on one line or "  -NAME", with the name of its
+# value after a space for a string option, and "    <TAB>DESCRIPTION" on
+# two.
 usage_options() {
   "$GIT_CMT" -h 2>&1 | awk '
     /^  -[^ \t]+\t/ { sub(/^  /, ""); print; next }
-    /^  -[^ \t]+$/ { sub(/^  /, ""); name = $0; next }
+    /^  -[^ \t]+( [^ \t]+)?$/ { sub(/^  /, ""); sub(/ .*/, ""); name = $0; next }
     /^    \t/ && name != "" { sub(/^    \t/, ""); print name "\t" $0; name = "" }'
 }
 

@@ -50,32 +50,32 @@ cat no|[notes.txt]
 EOF2
 }
 
-@test "git-cmt: options after one or two hyphens, none once the options have ended" {
+@test "git-cmt: options after one or two hyphens, git commit's once the options have ended" {
   check_table <<'EOF2'
-git-cmt -|[-S][-amend][-author]
-git-cmt --|[--S][--amend][--author]
+git-cmt -|[-S][-amend][-author][-check][-check-range][-retry]
+git-cmt --|[--S][--amend][--author][--check][--check-range][--retry]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
-git-cmt -amend=false -|[-S][-amend][-author]
+git-cmt -amend=false -|[-S][-amend][-author][-check][-check-range][-retry]
 git-cmt -x|
 git-cmt |
-git-cmt fix -|
-git-cmt - -|
-git-cmt -- -|
+git-cmt fix --no-veri|[--no-verify]
+git-cmt - --no-veri|[--no-verify]
+git-cmt -- --no-veri|[--no-verify]
 EOF2
 }
 
 @test "git cmt: zsh's git completion calls the function" {
   check_table <<'EOF2'
-git cmt -|[-S][-amend][-author]
-git cmt --|[--S][--amend][--author]
+git cmt -|[-S][-amend][-author][-check][-check-range][-retry]
+git cmt --|[--S][--amend][--author][--check][--check-range][--retry]
 git cmt --au|[--author]
-git -C . cmt -amend -|[-S][-amend][-author]
-git cmt -S=true -|[-S][-amend][-author]
+git -C . cmt -amend -|[-S][-amend][-author][-check][-check-range][-retry]
+git cmt -S=true -|[-S][-amend][-author][-check][-check-range][-retry]
 git cmt |
-git cmt fix -|
-git cmt -- -|
+git cmt fix --no-veri|[--no-verify]
+git cmt -- --no-veri|[--no-verify]
 EOF2
 }
 
@@ -97,5 +97,23 @@ EOF2
     }
     count=$((count + 1))
   done < <(usage_options)
-  [[ $count -eq 3 && ${#lines[@]} -eq 3 ]]
+  [[ $count -eq 6 && ${#lines[@]} -eq 6 ]]
+}
+
+@test "a file after -check, a revision after -check-range, and git commit's words after the options" {
+  git -c user.name=a -c user.email=a@b commit -q --allow-empty -m first
+  git branch topic
+  git add notes.txt
+  check_table <<'EOF2'
+git-cmt -check no|[notes.txt]
+git cmt --check no|[notes.txt]
+git-cmt -check-range to|[topic]
+git cmt -check-range master..to|[topic]
+git-cmt -check x -|[-S][-amend][-author][-check][-check-range][-retry]
+git-cmt -- --no-veri|[--no-verify]
+git cmt -S -- --no-veri|[--no-verify]
+git cmt -- no|[notes.txt]
+git-cmt no|[notes.txt]
+git cmt -amend no|[notes.txt]
+EOF2
 }
