@@ -94,7 +94,10 @@ TEST(TrimSpace, EveryWhiteSpaceCharacterAtEitherEnd) {
     SCOPED_TRACE(testing::Message()
                  << "U+" << std::hex << static_cast<uint32_t>(c));
     const std::string other = Utf8(c);
-    EXPECT_EQ(TrimSpace(other + "x" + other), other + "x" + other);
+    std::string framed = other;
+    framed += 'x';
+    framed += other;
+    EXPECT_EQ(TrimSpace(framed), framed);
   }
 }
 

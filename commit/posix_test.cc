@@ -233,7 +233,8 @@ TEST(RunAttached, SharesOurStreamsAndTellsHowTheChildEnded) {
   EXPECT_EQ(run.status, 5);
   EXPECT_EQ(run.output, "");
   std::ifstream seen(probe);
-  std::string first, second;
+  std::string first;
+  std::string second;
   std::getline(seen, first);
   std::getline(seen, second);
   EXPECT_EQ(first + "\n" + second, ours);
