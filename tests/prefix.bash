@@ -3,11 +3,17 @@
 # under $PREFIX as an install prefix: a user's setting, the files, and git cmt
 # used from there.
 
+# run --separate-stderr keeps git cmt --help's standard error apart.
+bats_require_minimum_version 1.5.0
+
 # setup_user: a fresh repository with one staged file, its own HOME and no
-# system configuration, and a PATH where the prefix comes first and no other
-# git-cmt can be found.
+# system configuration, a UTF-8 locale (C.UTF-8, which every Debian has)
+# whatever the machine's, and a PATH where the prefix comes first and no
+# other git-cmt can be found.
 setup_user() {
   SOURCE_DIR="$BATS_TEST_DIRNAME/../.."
+  export LC_ALL=C.UTF-8
+  unset LANG LANGUAGE LC_CTYPE LC_MESSAGES
   export HOME="$BATS_TEST_TMPDIR/home" GIT_CONFIG_NOSYSTEM=1
   export PATH="$PREFIX/bin:/usr/bin:/bin"
   export GIT_AUTHOR_NAME='A U Thor' GIT_AUTHOR_EMAIL=author@example.com
@@ -72,14 +78,30 @@ expect_git_cmt_works() {
 }
 
 # expect_manual_found MANUAL: man finds the page under the prefix through
-# PATH, and git cmt --help opens it.
+# PATH, and git cmt --help opens it, with no word on standard error: in a
+# UTF-8 locale all of it, in the C and POSIX locales (whose character set
+# has no Chinese) all but its Chinese text, after a line that tells how to
+# see that too.
 expect_manual_found() {
   run man -w git-cmt
   [[ $status -eq 0 && $output == "$PREFIX/share/man/man1/$1" ]]
 
-  run env MANPAGER=cat PAGER=cat GIT_PAGER=cat MANWIDTH=100 git cmt --help
-  [[ $status -eq 0 ]]
-  [[ ${lines[0]} == GIT-CMT\(1\)* ]]
-  [[ $output == *'git-cmt - write a conventional commit message'* ]]
-  [[ $output == *'EXIT STATUS'* && $output == *'MIT License'* ]]
+  local locale page hint='LC_ALL=C.UTF-8 man git-cmt'
+  for locale in C.UTF-8 C POSIX; do
+    run --separate-stderr env LC_ALL="$locale" MANPAGER=cat PAGER=cat \
+      GIT_PAGER=cat MANWIDTH=100 git cmt --help
+    [[ $status -eq 0 && -z $stderr ]] || {
+      echo "LC_ALL=$locale: status $status, standard error: $stderr" >&2
+      return 1
+    }
+    [[ ${lines[0]} == GIT-CMT\(1\)* ]]
+    [[ $output == *'git-cmt - write a conventional commit message'* ]]
+    [[ $output == *'EXIT STATUS'* && $output == *'MIT License'* ]]
+    page=$(tr -s ' \n' '  ' <<<"$output")
+    if [[ $locale == C.UTF-8 ]]; then
+      [[ $output == *'[1] feat:'*'新的功能'* && $page != *"$hint"* ]]
+    else
+      [[ $output != *'新的功能'* && $page == *"$hint"* ]]
+    fi
+  done
 }

@@ -1,6 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Shared by the bash, zsh and fish completion tests.
 
+# The descriptions are Chinese: each shell reads and shows them in UTF-8
+# (C.UTF-8, which every Debian has), whatever the machine's locale.
+export LC_ALL=C.UTF-8
+unset LANG LANGUAGE LC_CTYPE LC_MESSAGES
+
 # usage_options: prints, one a line, "-NAME<TAB>DESCRIPTION" for each option
 # of the usage listing of the built tool ($GIT_CMT -h), which puts either
 # "  -NAME<TAB>DESCRIPTION" on one line or "  -NAME", with the name of its
