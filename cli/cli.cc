@@ -10,7 +10,7 @@
 #include "cli/author_config.h"
 #include "cli/console.h"
 #include "commit/commit.h"
-#include "commit/posix.h"
+#include "commit/signals.h"
 #include "dialogue/complete.h"
 #include "dialogue/editor.h"
 

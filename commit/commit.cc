@@ -7,7 +7,10 @@
 #include <utility>
 
 #include "base/text.h"
-#include "commit/posix.h"
+#include "commit/file.h"
+#include "commit/path_search.h"
+#include "commit/signals.h"
+#include "commit/spawn.h"
 
 namespace gitcmt {
 namespace {
