@@ -29,8 +29,9 @@ TEST_F(ScratchDirTest, KeepReadAndForget) {
   const std::string notice =
       "提交信息已保存在 \"" + path + "\"，用 git cmt -retry 重新提交\n";
   EXPECT_EQ(ReadKeptMessage(dir), std::nullopt);
-  for (std::string message : {std::string("feat(ui): s\n\nCloses fix #1"),
-                              std::string("fix(a\0b): \xff\n\n", 13)}) {
+  for (const std::string& message :
+       {std::string("feat(ui): s\n\nCloses fix #1"),
+        std::string("fix(a\0b): \xff\n\n", 13)}) {
     SCOPED_TRACE(message);
     std::ostringstream err;
     EXPECT_TRUE(KeepMessage(message, dir, err));
