@@ -10,7 +10,8 @@
 #include "cli/author_config.h"
 #include "cli/console.h"
 #include "commit/commit.h"
-#include "commit/posix.h"
+#include "commit/kept.h"
+#include "commit/signals.h"
 #include "dialogue/complete.h"
 #include "dialogue/editor.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::string_view kDefaultProgram = "git-cmt";
 constexpr std::string_view kInputEnded = "输入已结束，未提交任何内容";
+constexpr std::string_view kNothingKept = "没有可以重新提交的提交信息";
 constexpr std::string_view kRule = "----------------------------------------";
 
 // An option is a boolean or a string, by which of the two fields is set.
@@ -67,6 +69,45 @@ ParsedCommandLine OptionError(std::string_view message,
 int InputEnded(std::ostream& out) {
   WriteLine(out, kInputEnded);
   return 1;
+}
+
+// Commits `message` as the command line asks. When git refuses, the message
+// is kept for -retry; after a commit, a kept message is removed when
+// `forget_kept` says so. `git_dir` is the git directory when it is known.
+int CommitMessage(const std::string& message, const ParsedCommandLine& parsed,
+                  bool forget_kept, const std::optional<std::string>& git_dir,
+                  std::ostream& out, std::ostream& err) {
+  // With arguments of its own, git may open an editor or ask questions: at
+  // a terminal it gets the terminal.
+  GitPassThrough pass{
+      .args = parsed.git_args,
+      .terminal = !parsed.git_args.empty() && StandardStreamsAreTerminal()};
+  const Options& options = parsed.options;
+  GitResult result = GitCommit(message, options.amend, options.S, out, pass);
+  if (result.failure) WriteLine(out, result.failure->text);
+  if (result.refused) {
+    KeepMessage(message, git_dir, err);
+  } else if (forget_kept && !result.failure) {
+    ForgetKeptMessage(git_dir);
+  }
+  if (result.end_signal != 0) {
+    EndBySignal(result.end_signal);
+    return 128 + result.end_signal;
+  }
+  return result.failure ? 1 : result.status;
+}
+
+// Commits the message that git refused last time, asking nothing.
+int Retry(const ParsedCommandLine& parsed, std::ostream& out,
+          std::ostream& err) {
+  std::optional<std::string> git_dir = FindGitDirectory();
+  std::optional<std::string> message;
+  if (git_dir) message = ReadKeptMessage(*git_dir);
+  if (!message) {
+    WriteLine(err, kNothingKept);
+    return 1;
+  }
+  return CommitMessage(*message, parsed, true, git_dir, out, err);
 }
 
 }  // namespace
@@ -229,8 +270,10 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     Author(out);
     return 0;
   }
+  if (options.retry) return Retry(parsed, out, err);
 
   std::string message;
+  bool at_terminal = false;
   {
     // The answers live only until the message is laid out, and the message
     // takes over the body's storage, so that a huge answer is held once,
@@ -238,6 +281,7 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     // again while git runs.
     std::unique_ptr<LineSource> editor =
         open_editor != nullptr ? open_editor() : nullptr;
+    at_terminal = editor != nullptr;
     LineSource& answers = editor ? *editor : static_cast<LineSource&>(in);
     const CommitType* type = InputType(answers, out);
     if (type == nullptr) return InputEnded(out);
@@ -255,18 +299,9 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     message = GenerateCommit(std::move(commit));
   }
 
-  // With arguments of its own, git may open an editor or ask questions: at
-  // a terminal it gets the terminal.
-  GitPassThrough pass{
-      .args = parsed.git_args,
-      .terminal = !parsed.git_args.empty() && StandardStreamsAreTerminal()};
-  GitResult result = GitCommit(message, options.amend, options.S, out, pass);
-  if (result.failure) WriteLine(out, result.failure->text);
-  if (result.end_signal != 0) {
-    EndBySignal(result.end_signal);
-    return 128 + result.end_signal;
-  }
-  return result.failure ? 1 : result.status;
+  // At a terminal, where a person may have left a message for -retry, a
+  // commit supersedes it; a script's commit runs git once, as it always did.
+  return CommitMessage(message, parsed, at_terminal, std::nullopt, out, err);
 }
 
 }  // namespace gitcmt

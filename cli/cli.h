@@ -2,11 +2,18 @@
 // The entry: parses the command line, then prints the author notice or runs
 // the dialogue and the commit once, and decides the exit status.
 //
+// When git refuses the message (it exits with a non-zero status or is ended
+// by a signal), the message is kept in the git directory and a line on the
+// error stream says how to commit it again: -retry commits the kept message
+// without asking anything, and removes it once committed, as does a commit
+// through the dialogue at a terminal.
+//
 // Exit statuses: 0 after a commit, a usage request or the author notice;
 // git's own status when git refused the commit; 1 when the commit could not
-// be attempted or the input ended before the required answers; 2 for an
-// option error. When the user interrupts git, or SIGTERM or SIGHUP reach the
-// tool while git runs, the tool ends by that signal.
+// be attempted, the input ended before the required answers, or -retry found
+// no kept message; 2 for an option error. When the user interrupts git, or
+// SIGTERM or SIGHUP reach the tool while git runs, the tool ends by that
+// signal.
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 

@@ -7,7 +7,10 @@
 #include <utility>
 
 #include "base/text.h"
-#include "commit/posix.h"
+#include "commit/file.h"
+#include "commit/path_search.h"
+#include "commit/signals.h"
+#include "commit/spawn.h"
 
 namespace gitcmt {
 namespace {
@@ -146,12 +149,14 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
     result.failure = Failure{"run: " + Quote(*git) + ": killed by signal " +
                              std::to_string(run.signal) + " (" +
                              strsignal(run.signal) + ")"};
+    result.refused = true;
     if (run.signal == SIGINT || run.signal == SIGQUIT) {
       result.end_signal = run.signal;
     }
     return result;
   }
   result.status = run.status;
+  result.refused = run.status != 0;
   if (pass.terminal) return result;
   TrimSpaceInPlace(run.output);
   run.output += '\n';
@@ -160,15 +165,25 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
   return result;
 }
 
-std::optional<std::string> RecentSubjects(int count, int timeout_ms) {
+RunResult RunGit(const std::vector<std::string>& args, int linger_ms,
+                 int timeout_ms) {
   std::optional<std::string> git;
-  if (FindGit(git)) return std::nullopt;
-  const std::vector<std::string> argv = {
-      std::string(kGit), "log", "--no-show-signature",
-      "--format=%s",     "-n",  std::to_string(count)};
+  if (auto failure = FindGit(git)) {
+    RunResult result;
+    result.failure = std::move(failure);
+    return result;
+  }
+  std::vector<std::string> argv = {std::string(kGit)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCaptured(*git, argv, linger_ms, timeout_ms);
+}
+
+std::optional<std::string> RecentSubjects(int count, int timeout_ms) {
   // Nothing is left behind to wait for: git log's output ends with it.
   constexpr int kLingerMs = 50;
-  RunResult run = RunCaptured(*git, argv, kLingerMs, timeout_ms);
+  RunResult run = RunGit({"log", "--no-show-signature", "--format=%s", "-n",
+                          std::to_string(count)},
+                         kLingerMs, timeout_ms);
   if (run.failure || run.signal != 0 || run.status != 0) return std::nullopt;
   return std::move(run.output);
 }

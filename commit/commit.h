@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "commit/spawn.h"
 
 namespace gitcmt {
 
@@ -77,6 +78,9 @@ struct GitResult {
   std::optional<Failure> failure;
   /// git's exit status, when git ran and exited by itself.
   int status = 0;
+  /// Set when git ran and ended without making the commit: it exited with a
+  /// non-zero status or was ended by a signal.
+  bool refused = false;
   /// When not 0, the signal the tool has to end by once the caller has shown
   /// the failure: SIGINT or SIGQUIT when it ended git (the user interrupted),
   /// or SIGTERM or SIGHUP when one reached the tool while git ran.
@@ -92,6 +96,12 @@ struct GitResult {
 [[nodiscard]] GitResult GitCommit(std::string_view message, bool amend,
                                   bool sign, std::ostream& out,
                                   const GitPassThrough& pass = {});
+
+/// Runs git, found in $PATH as `GitCommit` finds it, with `args` after its
+/// name, as `RunCaptured` runs a program; the result holds the failure when
+/// git cannot be found.
+[[nodiscard]] RunResult RunGit(const std::vector<std::string>& args,
+                               int linger_ms, int timeout_ms = -1);
 
 /// Returns the subjects of the `count` most recent commits of the repository
 /// of the current directory, one per line, as `git log --format=%s` prints

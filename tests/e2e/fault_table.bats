@@ -207,7 +207,7 @@ run_cmt_on_tmpfs() {
     run_cmt "$ALL_ANSWERS" "${option[@]}"
     expect_status "$git_status"
     expect_bytes "$OUT" "$DIALOGUE$said"$'\n'
-    expect_bytes "$ERR" ""
+    expect_bytes "$ERR" "$KEPT_NOTICE"
     [[ -z $(git rev-parse -q --verify HEAD) ]]
     # The refusing program found the whole message in the file.
     expect_bytes "$seen" "$ALL_MESSAGE"
@@ -443,7 +443,7 @@ run_cmt_on_tmpfs() {
     run_cmt "$ALL_ANSWERS"
     expect_status 7
     expect_bytes "$OUT" "$DIALOGUE"$'git: refused\n'
-    expect_bytes "$ERR" ""
+    expect_bytes "$ERR" "$KEPT_NOTICE"
     expect_bytes "$FAKE_GIT_LOG/signals" $'SigBlk:\t0000000000000000\n'"$clean_ignored"$'\n'
     expect_message "$ALL_MESSAGE"
   done
@@ -464,7 +464,7 @@ run_cmt_on_tmpfs() {
   expect_status 3
   split_output
   expect_same_file "$REST" "$BATS_TEST_TMPDIR/want"
-  expect_bytes "$ERR" ""
+  expect_bytes "$ERR" "$KEPT_NOTICE"
 }
 
 @test "a 100 MB answer reaches git whole" {
@@ -579,7 +579,7 @@ run_cmt_on_tmpfs() {
   run_cmt_on_input
   expect_status "$git_status"
   expect_bytes "$OUT" "$DIALOGUE$said"$'\n'
-  expect_bytes "$ERR" ""
+  expect_bytes "$ERR" "$KEPT_NOTICE"
   [[ -z $(git rev-parse -q --verify HEAD) ]]
 }
 
@@ -663,4 +663,65 @@ run_cmt_on_tmpfs() {
     expect_bytes "$FAKE_GIT_LOG/argv" "$(printf '%s\n' commit "${flags[@]}" -F "$path")"$'\n'
     expect_message "$ALL_MESSAGE"
   done
+}
+
+# --- Keeping a refused message -------------------------------------------------
+
+# expect_not_kept REASON: stderr holds the line that the message could not be
+# kept for REASON (its file's number written as N), then the whole message.
+expect_not_kept() {
+  sed -E 's/(CMT_EDITMSG\.)[0-9]+"/\1N"/' "$ERR" > "$BATS_TEST_TMPDIR/err"
+  expect_bytes "$BATS_TEST_TMPDIR/err" "未能保存提交信息（$1），提交信息如下："$'\n'"$ALL_MESSAGE"$'\n'
+}
+
+@test "a refused message on a read-only or full git directory, or the tool killed while keeping it: shown whole on stderr, never a torn file" {
+  need_mount_namespace
+  MNT="$BATS_TEST_TMPDIR/mnt"
+  LEFT="$BATS_TEST_TMPDIR/left"
+  mkdir -p "$MNT"
+  printf '%s' "$ALL_ANSWERS" > "$IN"
+  # The git directory, copied to a tmpfs made read-only or filled up: git
+  # refuses by itself, then the message cannot be kept there.
+  # How the tmpfs is spoilt | what git says | why the message is not kept.
+  local -a cases=(
+    "mount -o remount,ro|fatal: Unable to create '$MNT/index.lock': Read-only file system|open: \"$MNT/CMT_EDITMSG.N\": Read-only file system"
+    "head -c 2m /dev/zero > $MNT/filler|fatal: unable to write loose object file: No space left on device|write: \"$MNT/CMT_EDITMSG.N\": No space left on device"
+  )
+  local case spoil said reason
+  for case in "${cases[@]}"; do
+    IFS='|' read -r spoil said reason <<< "$case"
+    echo "case: $spoil"
+    status=0
+    unshare -m "$BASH" -c '
+      mount -t tmpfs -o size=1m tmpfs "$1" || exit 200
+      cp -R .git/. "$1"
+      eval "$2 \"\$1\"" 2> /dev/null
+      status=0
+      GIT_DIR=$1 GIT_WORK_TREE=$PWD "$3" || status=$?
+      ls -A "$1" > "$4"
+      exit "$status"' - "$MNT" "$spoil" "$GIT_CMT" "$LEFT" \
+      < "$IN" > "$OUT" 2> "$ERR" || status=$?
+    expect_status 128
+    expect_bytes "$OUT" "$DIALOGUE$said"$'\n'
+    expect_not_kept "$reason"
+    ! grep CMT_EDITMSG "$LEFT"
+  done
+
+  echo "case: killed between writing the new file and renaming it"
+  [[ -n "$STRACE" ]] || skip "strace is not installed"
+  printf '#!/bin/sh\nexit 1\n' > .git/hooks/pre-commit
+  chmod 755 .git/hooks/pre-commit
+  local old=$'fix(old): kept before\n\n'
+  printf '%s' "$old" > .git/CMT_EDITMSG
+  status=0
+  "$STRACE" -D -o /dev/null -e trace=fsync -e inject=fsync:signal=KILL:when=1 \
+    "$GIT_CMT" < "$IN" > "$OUT" 2> "$ERR" || status=$?
+  expect_status 137
+  expect_bytes "$ERR" ""
+  # The kept file is the old one, whole, and -retry commits it.
+  expect_bytes .git/CMT_EDITMSG "$old"
+  rm .git/hooks/pre-commit
+  run_cmt "" -retry
+  expect_status 0
+  expect_bytes <(git log -1 --format=%B) "$old"
 }

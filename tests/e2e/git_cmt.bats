@@ -135,7 +135,7 @@ teardown() {
   run_cmt $'1\nui\nnothing\n\n\n\n'
   expect_status 1
   expect_bytes "$OUT" "$DIALOGUE$said"$'\n'
-  expect_bytes "$ERR" ""
+  expect_bytes "$ERR" "$KEPT_NOTICE"
   [[ $(git rev-list --count HEAD) == 1 ]]
 }
 
@@ -368,7 +368,11 @@ teardown() {
     run_cmt "$ALL_ANSWERS"
     expect_status "${statuses[i]}"
     expect_bytes "$OUT" "$DIALOGUE${outputs[i]}"
-    expect_bytes "$ERR" ""
+    if [[ ${statuses[i]} == 0 ]]; then
+      expect_bytes "$ERR" ""
+    else
+      expect_bytes "$ERR" "$KEPT_NOTICE"
+    fi
   done
 }
 

@@ -30,6 +30,8 @@ INPUT_ENDED='输入已结束，未提交任何内容'
 NOT_FOUND='exec: "git": executable file not found in $PATH'
 RELATIVE='exec: "git": cannot run executable found relative to current directory'
 IDEO=$'\xe3\x80\x80'  # U+3000 IDEOGRAPHIC SPACE
+# What stderr says after git refused a message, run in the top directory.
+KEPT_NOTICE='提交信息已保存在 ".git/CMT_EDITMSG"，用 git cmt -retry 重新提交'$'\n'
 
 # A full set of answers and the message they make.
 ALL_ANSWERS=$'1\nui\nadd the list view\nshows every entry\nthe old view is gone\n#12\n'

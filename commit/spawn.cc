@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+#include "commit/spawn.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+
+#include "commit/capture.h"
+#include "commit/signals.h"
+#include "commit/system_failure.h"
+
+// POSIX has the program declare it; glibc also does when _GNU_SOURCE is set.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
+
+namespace gitcmt {
+namespace {
+
+// Restores SIGCHLD's default for its lifetime: a parent that started us with
+// SIGCHLD ignored would otherwise have the kernel reap git before we can
+// read its exit status.
+class DefaultChildSignal {
+ public:
+  DefaultChildSignal() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &action, &old_);
+  }
+  ~DefaultChildSignal() { sigaction(SIGCHLD, &old_, nullptr); }
+  DefaultChildSignal(const DefaultChildSignal&) = delete;
+  DefaultChildSignal& operator=(const DefaultChildSignal&) = delete;
+
+ private:
+  struct sigaction old_;
+};
+
+// Spawn attributes and file actions for a child with /dev/null as its input,
+// `output` as both its output streams (or, when `output` is negative, our
+// own three streams), default signal dispositions and an empty signal mask.
+class SpawnSetup {
+ public:
+  explicit SpawnSetup(int output) {
+    posix_spawn_file_actions_init(&actions_);
+    if (output >= 0) {
+      posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null",
+                                       O_RDONLY, 0);
+      posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions_, output, STDERR_FILENO);
+    }
+    posix_spawnattr_init(&attr_);
+    // Every signal, including the ones the C library keeps for itself and
+    // that sigfillset() leaves out: otherwise they would reach git ignored.
+    sigset_t all;
+    std::memset(&all, 0xff, sizeof all);
+    posix_spawnattr_setsigdefault(&attr_, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    posix_spawnattr_setflags(&attr_,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attr_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attr() const { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
+
+// Owns a file descriptor and closes it once.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Starts `program` with `args` and `output` as SpawnSetup takes it, and makes
+// it the child that the signal handler knows.
+std::optional<Failure> Spawn(const std::string& program,
+                             const std::vector<std::string>& args, int output,
+                             pid_t& pid) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& arg : args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  SpawnSetup setup(output);
+  BlockedSignals blocked;
+  int error = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(),
+                          argv.data(), environ);
+  if (error != 0) return SystemFailure("exec", program, error);
+  GuardChild(pid);
+  return std::nullopt;
+}
+
+// Waits for the child `pid` to end, reaps it, and tells in `result` how.
+void WaitForChild(const std::string& program, pid_t pid, RunResult& result) {
+  // Wait without reaping first, so that a SIGTERM passed on meanwhile can
+  // only reach git, never a process that took over its number.
+  siginfo_t info = {};
+  int waited;
+  do {
+    waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  } while (waited != 0 && errno == EINTR);
+  int wait_error = waited != 0 ? errno : 0;
+  int status = 0;
+  {
+    BlockedSignals blocked;
+    if (waited == 0) {
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    GuardChild(0);
+  }
+  if (wait_error != 0) {
+    result.failure = SystemFailure("wait", program, wait_error);
+  } else if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+RunResult RunCaptured(const std::string& program,
+                      const std::vector<std::string>& args, int linger_ms,
+                      int timeout_ms) {
+  RunResult result;
+  auto kill_at = std::chrono::steady_clock::time_point::max();
+  if (timeout_ms >= 0) {
+    kill_at = std::chrono::steady_clock::now() +
+              std::chrono::milliseconds(timeout_ms);
+  }
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    result.failure = SystemFailure("pipe", "", errno);
+    return result;
+  }
+  Fd read_end(ends[0]);
+  Fd write_end(ends[1]);
+
+  DefaultChildSignal child_signal;
+  pid_t pid = 0;
+  result.failure = Spawn(program, args, write_end.get(), pid);
+  // Our copy of the write end would keep the pipe from ever ending.
+  write_end.Close();
+  if (result.failure) return result;
+
+  ReadUntilEnd(read_end.get(), pid, linger_ms, kill_at, result.output);
+  read_end.Close();
+  WaitForChild(program, pid, result);
+  return result;
+}
+
+RunResult RunAttached(const std::string& program,
+                      const std::vector<std::string>& args) {
+  RunResult result;
+  DefaultChildSignal child_signal;
+  pid_t pid = 0;
+  result.failure = Spawn(program, args, -1, pid);
+  if (!result.failure) WaitForChild(program, pid, result);
+  return result;
+}
+
+}  // namespace gitcmt

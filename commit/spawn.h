@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// Running a program for the git hand-off: started with a clean signal state,
+// made known to the handler of `SignalScope` (signals.h) while it runs, and
+// waited for, with its output captured or with the tool's own streams.
+#ifndef COMMIT_SPAWN_H_
+#define COMMIT_SPAWN_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+
+namespace gitcmt {
+
+/// How a run ended.
+struct RunResult {
+  /// Set when the program could not be started or waited for; then the
+  /// other fields mean nothing.
+  std::optional<Failure> failure;
+  /// The exit status, when the program exited by itself.
+  int status = 0;
+  /// The signal that ended the program, or 0.
+  int signal = 0;
+  /// Everything the program wrote to its standard output and standard
+  /// error, in the order it wrote it.
+  std::string output;
+};
+
+/// Runs `program` (a path, not looked up) with `args` as its argument vector
+/// (the first being its name), in the current directory and environment,
+/// with standard input on /dev/null and both output streams on one pipe that
+/// is read into the result. The child starts with every signal at its default
+/// and none blocked. The call returns when the program has ended and the pipe
+/// is at its end, or at most `linger_ms` milliseconds after the program's end
+/// when something it left behind still holds the pipe open. A program still
+/// running `timeout_ms` milliseconds after its start (when that is not
+/// negative) is killed with SIGKILL, which the result then tells.
+[[nodiscard]] RunResult RunCaptured(const std::string& program,
+                                    const std::vector<std::string>& args,
+                                    int linger_ms = 1000, int timeout_ms = -1);
+
+/// Runs `program` as `RunCaptured` does, but with the tool's own standard
+/// input, output and error, so that it can use the terminal; the result has
+/// no output.
+[[nodiscard]] RunResult RunAttached(const std::string& program,
+                                    const std::vector<std::string>& args);
+
+}  // namespace gitcmt
+
+#endif  // COMMIT_SPAWN_H_
