@@ -642,25 +642,28 @@ run_cmt_on_tmpfs() {
 }
 
 # bats test_tags=ordinary
-@test "a megabyte of arguments after the options is ignored" {
+@test "a megabyte of arguments after the options goes to git whole" {
   use_fake_git
   local big
   big=$(head -c 131070 /dev/zero | tr '\0' x)
   local -a rest=()
   local i
   for ((i = 0; i < 8; i++)); do rest+=("-$big"); done
-  local -a cases=("-amend word|--amend" "-S --|-S" "-S -|-S")
+  # The options | git's flags | what goes on before the megabyte.
+  local -a cases=("-amend word|--amend|word" "-S --|-S|" "-S -|-S|-")
   local case path
-  local -a options flags
+  local -a options flags first
   for case in "${cases[@]}"; do
-    echo "case: ${case%|*} and 1 MiB"
-    read -ra options <<< "${case%|*}"
-    read -ra flags <<< "${case#*|}"
+    echo "case: ${case%%|*} and 1 MiB"
+    IFS='|' read -r case_options case_flags case_first <<< "$case"
+    read -ra options <<< "$case_options"
+    read -ra flags <<< "$case_flags"
+    read -ra first <<< "$case_first"
     run_cmt "$ALL_ANSWERS" "${options[@]}" "${rest[@]}"
     expect_status 0
     expect_bytes "$OUT" "$DIALOGUE"$'fake git ran\n'
     path=$(cat "$FAKE_GIT_LOG/path")
-    expect_bytes "$FAKE_GIT_LOG/argv" "$(printf '%s\n' commit "${flags[@]}" -F "$path")"$'\n'
+    expect_bytes "$FAKE_GIT_LOG/argv" "$(printf '%s\n' commit "${flags[@]}" -F "$path" "${first[@]}" "${rest[@]}")"$'\n'
     expect_message "$ALL_MESSAGE"
   done
 }
