@@ -35,9 +35,13 @@ using ScopeSource = std::function<std::vector<std::string>()>;
 
 /// Opens the editor when standard input and standard output are terminals,
 /// TERM is set, not empty and not "dumb", and the character type is UTF-8
-/// (the environment's, or else C.UTF-8). Returns nullptr otherwise.
+/// (the environment's, or else C.UTF-8). Returns nullptr otherwise. At each
+/// question, the first Up brings back that question's answer in `recalled`,
+/// if it has one (on one line: a line feed in it becomes a space, and
+/// control characters are left out); the next ones, and Down, walk through
+/// the answers given so far in this run.
 [[nodiscard]] std::unique_ptr<LineSource> OpenTerminalEditor(
-    ScopeSource scopes);
+    ScopeSource scopes, RecalledAnswers recalled = {});
 
 /// How many columns `text` (UTF-8) takes on a terminal; a byte that is not
 /// part of a character that prints takes one.

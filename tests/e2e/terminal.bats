@@ -200,7 +200,7 @@ question_shown_once() {
 # --- Line keys -------------------------------------------------------------
 
 # bats test_tags=ordinary
-@test "Home, End, C-a, C-e, words left and right, C-u, C-k and C-w edit the answer" {
+@test "Home, End, C-a, C-e, words left and right, C-u, C-k, C-w and Alt-Backspace edit the answer" {
   ROW_KEYS=(
     '=bcd Home =a End =e'
     '=bcd C-a =a C-e =e'
@@ -212,6 +212,8 @@ question_shown_once() {
     '=abcdef Left Left C-k'
     '=abc_defg Left C-w'
     '=abc_def C-w =x'
+    '=abc_def %1b7f'  # Alt-Backspace: ESC DEL
+    '=abc_def %1b08'  # ... where Backspace sends C-h: ESC C-h
   )
   ROW_WANT=(
     'abcde'
@@ -224,6 +226,8 @@ question_shown_once() {
     'abcd'
     'abc g'
     'abc x'
+    'abc'
+    'abc'
   )
   edit_table
 }
@@ -263,6 +267,182 @@ question_shown_once() {
   answer_rest_empty
   expect_exit 0
   expect_commit 'fix(x): y'
+}
+
+# --- vi mode -----------------------------------------------------------------
+
+# bats test_tags=ordinary
+@test "with bind -v in ~/.editrc, Escape enters vi's command mode, whose commands edit as vi's do" {
+  echo 'bind -v' > "$HOME/.editrc"
+  ROW_KEYS=(
+    # hello world, Escape, b, i, big, Escape, 0, x, A, !
+    '=hello_world Escape =b =i =big_ Escape =0 =x =A =!'
+    # motions: h l w b e 0 $ ^ f F
+    '=abcd Escape =h =h =iX'
+    '=abcd Escape =0 =l =aX'
+    '=one_two_three Escape =0 =w =e =aX'
+    '=one_two_three Escape =b =b =iX'
+    '=abc Escape =0 =iX Escape =$ =aZ'
+    '=__xy Escape =^ =iQ'
+    '=abcabc Escape =0fc =iX'
+    '=abcabc Escape =Fa =iX'
+    # edits: x X dw cw D C r ... p, u, .
+    '=abcd Escape =0 =x =x'
+    '=abcd Escape =X'
+    '=one_two_three Escape =0 =dw'
+    '=one_two_three Escape =0 =w =cw =2 Escape'
+    '=one_two_three Escape =0 =w =D'
+    '=one_two_three Escape =0 =w =C =X'
+    '=abc Escape =0 =rX'
+    '=abc Escape =0 =~~'
+    '=abc Escape =0 =x =p'
+    '=abc Escape =0 =x =u'
+    '=abcdef Escape =0 =x =.'
+    '=one_two_three Escape =0 =dw =.'
+    # i a I A
+    '=abc Escape =I =X Escape =A =Y'
+    '=abc Escape =0 =a =X'
+  )
+  ROW_WANT=(
+    'ello big world!'
+    'aXbcd'
+    'abXcd'
+    'one twoX three'
+    'one Xtwo three'
+    'XabcZ'
+    'Qxy'
+    'abXcabc'
+    'abcXabc'
+    'cd'
+    'abd'
+    'two three'
+    'one 2 three'
+    'one'
+    'one X'
+    'Xbc'
+    'ABc'
+    'bac'
+    'abc'
+    'cdef'
+    'three'
+    'XabcY'
+    'aXbc'
+  )
+  edit_table
+}
+
+@test "vi mode: a CJK answer, and characters with combining marks, are edited a whole character at a time in command mode" {
+  echo 'bind -v' > "$HOME/.editrc"
+  local e=$'e\xcc\x81'  # e and U+0301 COMBINING ACUTE ACCENT
+  ROW_KEYS=(
+    '=解析器 Escape =h =x'
+    '=解析器 Escape =0 =l =iX'
+    '=解析器 Escape =0 =x =p'
+    '=解析器 Escape =X'
+    '=解析器 Escape =0 =dw'
+    '=解析器 Escape =0 =r中'
+    "=a$e""b Escape =h =x"
+    "=a$e Escape =x"
+    "=$e""b Escape =0 =l =iX"
+    "=$e""b Escape =0 =x"
+    "=a$e""b Escape =X"
+  )
+  ROW_WANT=(
+    '解器'
+    '解X析器'
+    '析解器'
+    '解器'
+    ''
+    '中析器'
+    'ab'
+    'a'
+    "${e}Xb"
+    'b'
+    'ab'
+  )
+  edit_table
+}
+
+@test "vi mode: the arrows, Home, End and Delete work in both modes, and j and k walk the answers as Up and Down do" {
+  echo 'bind -v' > "$HOME/.editrc"
+  ROW_KEYS=(
+    # typing in
+    '=abcd Left Left =X'
+    '=abcd Home =X End =Y'
+    '=abcd Home DC'
+    '=abcd Left Left Right =X'
+    # command mode
+    '=abcd Escape Left Left =iX'
+    '=abcd Escape Home =iX'
+    '=abcd Escape Home Right =iX'
+    '=abcd Escape Home DC'
+    '=abcd Escape Home End =aX'
+  )
+  ROW_WANT=(
+    'abXcd'
+    'XabcdY'
+    'bcd'
+    'abcXd'
+    'aXbcd'
+    'Xabcd'
+    'aXbcd'
+    'bcd'
+    'abcdX'
+  )
+  edit_table
+
+  stage_change
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ui
+  answer "$Q_SUBJECT" =add_it
+  # Up and Down while typing in; k and j in command mode.
+  answer "$Q_BODY" Up Up Down
+  answer "$Q_BREAKING" Escape =k =k =k
+  answer "$Q_CLOSES" =x Escape Up Up Down
+  expect_exit 0
+  expect_commit $'feat(ui): add it\n\nadd it\n\nBREAKING CHANGE: ui\n\nCloses fix ui'
+}
+
+@test "a lone Escape: in vi mode it enters command mode at once; in emacs mode it is libedit's Meta prefix" {
+  echo 'bind -v' > "$HOME/.editrc"
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ui
+  wait_for_screen "${Q_SUBJECT% }"
+  press =hello_world
+  wait_for_cursor_after 'hello world'
+  press Escape
+  # Command mode puts the cursor on the last character, with no other key.
+  wait_for_cursor_after 'hello worl'
+  press =0 ... =x
+  wait_for_cursor_after "$Q_SUBJECT"
+  press Enter
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(ui): ello world'
+
+  # emacs mode: Escape, a pause, then u is Meta-u, which upper-cases the
+  # word; Escape and u sent together are Alt-u, which means nothing here.
+  rm "$HOME/.editrc"
+  stage_change
+  ROW_KEYS=(
+    '=one_two Home Escape ... =u'
+    '=one_two Home Escape ... =d'
+    '=one_two Home M-u'
+    '=one_two Escape ... BSpace'
+    '=one_two Escape ... C-h'
+  )
+  ROW_WANT=(
+    'ONE two'
+    'two'
+    'one two'
+    'one'
+    'one'
+  )
+  edit_table
 }
 
 # --- Completion ------------------------------------------------------------
