@@ -130,6 +130,32 @@ size_t WidthOf(const wchar_t* begin, const wchar_t* end) {
   return width;
 }
 
+// Whether `line`, drawn by libedit from the start of a row of `columns`
+// columns, ends exactly at the right margin, so that the cursor after it has
+// gone on to the start of the next row. As libedit draws them, a control
+// character takes two columns (^X), a tab goes on to the next multiple of
+// eight, a character that does not print takes seven or eight (\U+XXXX),
+// and a character that does not fit at the end of a row goes to the next.
+bool EndsAtMargin(const wchar_t* begin, const wchar_t* end, size_t columns) {
+  size_t column = 0;
+  for (; begin < end; ++begin) {
+    const wchar_t c = *begin;
+    size_t width;
+    if (c == L'\t') {
+      width = 8 - column % 8;
+    } else if (c < 0x20 || c == 0x7f) {
+      width = 2;
+    } else if (int w = wcwidth(c); w >= 0) {
+      width = static_cast<size_t>(w);
+    } else {
+      width = c > 0xffff ? 8 : 7;
+    }
+    if (column == columns || column + width > columns) column = 0;
+    column += width;
+  }
+  return columns > 0 && column == columns;
+}
+
 std::wstring Widen(std::string_view text) {
   std::wstring wide;
   std::mbstate_t state = {};
@@ -756,11 +782,26 @@ bool TerminalEditor::ReadAnswer(Question question, std::string_view text,
     // Between answers the terminal is exactly as it was found.
     RestoreFoundMode();
   }
-  std::fflush(stdout);
-  if (got == nullptr || count <= 0) return false;
+  if (got == nullptr || count <= 0) {
+    std::fflush(stdout);
+    return false;
+  }
   line.assign(got, static_cast<size_t>(count));
   const bool fed = line.back() == '\n';
   if (fed) line.pop_back();
+  // When the question and the answer end at the right margin, the cursor
+  // has already gone on to a row of its own, and libedit's line feed for
+  // Enter leaves that row empty: the cursor goes back up to it, so that the
+  // caller's empty line after the answer is that row.
+  if (fed) {
+    std::wstring shown = Widen(prompt_);
+    shown += Widen(line);
+    if (EndsAtMargin(shown.data(), shown.data() + shown.size(),
+                     static_cast<size_t>(Columns()))) {
+      std::fputs("\x1b[A", stdout);
+    }
+  }
+  std::fflush(stdout);
   DropControlCharacters(line);
   if (!line.empty()) {
     answers_.push_back(line);

@@ -792,6 +792,33 @@ start_at_subject_with_half() {
   done
 }
 
+@test "a question and answer that end at the right margin, at 40 and at 80 columns: one empty row after them, none drawn twice" {
+  # The breaking-change question is 80 columns wide; the closed-issues one is
+  # 51, and 29 more reach the margin.
+  local fill=abcdefghijabcdefghijabcdefghi
+  local columns shown
+  for columns in 40 80; do
+    stage_change
+    term_start "$columns" 40
+    term_run
+    answer "$Q_TYPE" =1
+    answer "$Q_SCOPE" =ui
+    answer "$Q_SUBJECT" =s
+    answer "$Q_BODY"
+    answer "$Q_BREAKING"
+    answer "$Q_CLOSES" "=$fill"
+    expect_exit 0
+    expect_commit $'feat(ui): s\n\nCloses fix '"$fill"
+    shown=$(screen)
+    if [[ "$shown" != *$'(选填):\n\n如果本次提交'* ||
+      "$shown" != *"$fill"$'\n\n[master'* ]]; then
+      echo "at $columns columns the screen shows:"
+      echo "$shown"
+      return 1
+    fi
+  done
+}
+
 # --- Input that comes in at once ---------------------------------------------
 
 # bats test_tags=ordinary
