@@ -684,6 +684,43 @@ start_at_subject_with_half() {
   done
 }
 
+# stop_and_continue N: presses C-z at a question, checks that the tool is
+# stopped with the terminal in the mode it was found in, then types fg, the
+# Nth time in this pane, and waits until the question and ANSWER_SO_FAR are
+# drawn again after it.
+stop_and_continue() {
+  local n=$1
+  press C-z
+  wait_for_screen 'Stopped' "$n"
+  wait_for_screen $'\n$' "$n"
+  rm -f "$TERM_DIR/stopped"
+  term_line "stty -g > $TERM_DIR/stopped"
+  local deadline=$((SECONDS + TERM_WAIT_SECONDS))
+  until [[ -s "$TERM_DIR/stopped" ]]; do
+    ((SECONDS <= deadline)) || { echo 'stty did not run'; return 1; }
+    sleep 0.05
+  done
+  cmp "$TERM_DIR/before" "$TERM_DIR/stopped" || { echo "stop $n"; return 1; }
+  [[ ! -e "$TERM_DIR/rc" ]]
+
+  term_line fg
+  wait_for_screen $'\n$ fg\n' "$n"
+  local shown after_fg
+  shown=$(screen_all)
+  after_fg=${shown##*$'\n$ fg\n'}
+  deadline=$((SECONDS + TERM_WAIT_SECONDS))
+  until [[ "$after_fg" == *"$Q_SUBJECT$ANSWER_SO_FAR"* ]]; do
+    if ((SECONDS > deadline)); then
+      echo "after fg $n the question is not drawn again; the pane shows:"
+      screen_all | cat -A
+      return 1
+    fi
+    sleep 0.05
+    shown=$(screen_all)
+    after_fg=${shown##*$'\n$ fg\n'}
+  done
+}
+
 @test "C-z stops the tool with the terminal as it was; fg draws the question and the answer again and editing goes on" {
   if [[ "${CMT_WRAPPER[*]}" == *valgrind* ]]; then
     # Under valgrind no program stops on SIGTSTP, with a handler or without.
@@ -696,39 +733,34 @@ start_at_subject_with_half() {
   wait_for_screen "${Q_SUBJECT% }"
   press =hal
   wait_for_screen "$Q_SUBJECT"'hal'
-  press C-z
-  wait_for_screen 'Stopped'
-  wait_for_screen $'\n$'
-  term_line "stty -g > $TERM_DIR/stopped"
-  local deadline=$((SECONDS + TERM_WAIT_SECONDS))
-  until [[ -s "$TERM_DIR/stopped" ]]; do
-    ((SECONDS <= deadline)) || { echo 'stty did not run'; return 1; }
-    sleep 0.05
-  done
-  cmp "$TERM_DIR/before" "$TERM_DIR/stopped"
-  [[ ! -e "$TERM_DIR/rc" ]]
-
-  term_line fg
-  wait_for_screen $'\n$ fg\n'
-  local shown
-  shown=$(screen_all)
-  local after_fg=${shown##*$'\n$ fg\n'}
-  local deadline=$((SECONDS + TERM_WAIT_SECONDS))
-  until [[ "$after_fg" == *"$Q_SUBJECT"'hal'* ]]; do
-    if ((SECONDS > deadline)); then
-      echo 'after fg the question is not drawn again; the pane shows:'
-      screen_all | cat -A
-      return 1
-    fi
-    sleep 0.05
-    shown=$(screen_all)
-    after_fg=${shown##*$'\n$ fg\n'}
-  done
+  ANSWER_SO_FAR=hal stop_and_continue 1
   # The terminal is in the editor's mode again: keys edit.
   press =f Home =A Enter
   answer_rest_empty
   expect_exit 0
   expect_commit 'feat(ui): Ahalf'
+}
+
+@test "two C-z and fg within one answer: the mode is restored at each stop, editing goes on, and C-c then still restores it" {
+  if [[ "${CMT_WRAPPER[*]}" == *valgrind* ]]; then
+    skip 'valgrind: a program under it does not stop on C-z'
+  fi
+  term_start 80 40
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ui
+  wait_for_screen "${Q_SUBJECT% }"
+  press =one
+  wait_for_screen "$Q_SUBJECT"'one'
+  ANSWER_SO_FAR=one stop_and_continue 1
+  press Home =X
+  wait_for_screen "$Q_SUBJECT"'Xone'
+  ANSWER_SO_FAR=Xone stop_and_continue 2
+  press End =Y
+  wait_for_screen "$Q_SUBJECT"'XoneY'
+  press C-c
+  expect_exit 130
+  expect_no_commit
 }
 
 # --- The window --------------------------------------------------------------
