@@ -441,8 +441,8 @@ TEST(Questions, EachTellsTheLineSourceWhichQuestionItIs) {
   // with its wording.
   class RecordingSource : public LineSource {
    public:
-    bool ReadAnswer(Question question, std::string_view text,
-                    std::ostream& out, std::string& line) override {
+    bool ReadAnswer(Question question, std::string_view text, std::ostream& out,
+                    std::string& line) override {
       asked.emplace_back(question, std::string(text));
       out << text;
       line = answers[next++];

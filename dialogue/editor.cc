@@ -250,6 +250,14 @@ constexpr wchar_t kViDeletePrevChar = L'\x93';
 // The answers of a run that Up and Down walk through, newest last.
 constexpr size_t kHistorySize = 100;
 
+// Returns more than 0 when the terminal has input to read (or a read would
+// report its end), 0 when `milliseconds` passed without, and -1 when the
+// wait failed (errno says why: EINTR for a signal).
+int WaitForInput(int milliseconds) {
+  pollfd terminal = {STDIN_FILENO, POLLIN, 0};
+  return poll(&terminal, 1, milliseconds);
+}
+
 // Whether the line of ~/.editrc that `argv` holds starts the key maps
 // afresh: `bind -e` or `bind -v`, for this program or for all.
 bool StartsKeyMapsAfresh(int argc, const char** argv) {
@@ -313,7 +321,6 @@ class TerminalEditor : public LineSource {
   bool InViMode();
   void FillHistory();
   int NextChar(wchar_t* c);
-  int WaitForInput(int milliseconds);
   void KeepCursorOnCharacter();
   void DrawAgain();
   const std::vector<std::string>* Candidates();
@@ -388,8 +395,8 @@ void TerminalEditor::AddFunctions() {
       {L"gitcmt-vi-right", L"vi: move one character right", &ViRight},
       {L"gitcmt-vi-delete", L"vi: delete the character under the cursor",
        &ViDelete},
-      {L"gitcmt-vi-delete-back",
-       L"vi: delete the character before the cursor", &ViDeleteBack},
+      {L"gitcmt-vi-delete-back", L"vi: delete the character before the cursor",
+       &ViDeleteBack},
   };
   // The wide call keeps these names as they are; the narrow one would copy
   // them and never free the copies.
@@ -583,14 +590,6 @@ int TerminalEditor::NextChar(wchar_t* c) {
       return n == 0 ? 0 : -1;
     }
   }
-}
-
-// Returns more than 0 when the terminal has input to read (or a read would
-// report its end), 0 when `milliseconds` passed without, and -1 when the
-// wait failed (errno says why: EINTR for a signal).
-int TerminalEditor::WaitForInput(int milliseconds) {
-  pollfd terminal = {STDIN_FILENO, POLLIN, 0};
-  return poll(&terminal, 1, milliseconds);
 }
 
 // A command of libedit's own that moves by wide characters (vi's w, b, e,

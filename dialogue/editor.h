@@ -6,6 +6,14 @@
 // The editing itself is libedit's; this file pair is the only place that
 // knows it.
 //
+// The user's ~/.editrc (or $EDITRC; lines prefixed "git-cmt:" are for this
+// tool alone) may change the bindings; with `bind -v` the editing is vi's:
+// Escape ends typing in, and the command keys are libedit's, with h, l, x,
+// X, Backspace and the arrows stepping over a whole character (a CJK one, or
+// one with its combining marks). An Escape that no other byte follows within
+// 50 ms is the Escape key (in emacs mode libedit's Meta prefix); a key's own
+// sequence comes within that.
+//
 // Calling sequence: at start-up, `OpenTerminalEditor` returns an editor when
 // one can be used; the questions then read through it instead of through a
 // `StdinReader`. Nothing fails: when no editor can be used, the caller reads

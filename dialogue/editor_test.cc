@@ -125,14 +125,13 @@ class EditorSession {
     std::string got;
     const CommitType* type = InputType(*editor, std::cout);
     got += type == nullptr ? "-" : std::string(type->Name);
-    for (auto input : {InputScope, InputSubject, InputBody,
-                       InputBreakingChange, InputCloses}) {
+    for (auto input : {InputScope, InputSubject, InputBody, InputBreakingChange,
+                       InputCloses}) {
       got += '\n';
       got += input(*editor, std::cout).value_or("-");
     }
     got += '\n';
-    return write(fd, got.data(), got.size()) ==
-                   static_cast<ssize_t>(got.size())
+    return write(fd, got.data(), got.size()) == static_cast<ssize_t>(got.size())
                ? 0
                : 4;
   }
@@ -168,7 +167,8 @@ TEST(TerminalEditor, FirstUpBringsBackTheRecalledAnswerThenTheRunsAnswers) {
   recalled[static_cast<size_t>(Question::kBreakingChange)] = "";
   recalled[static_cast<size_t>(Question::kCloses)] = "#3\x01";
   EditorSession session(recalled);
-  const std::string up(kUp), down(kDown);
+  const std::string up(kUp);
+  const std::string down(kDown);
   // The recalled type and scope, as they are.
   session.Answer("(必填): ", up + "\r");
   session.Answer("影响范围(必填): ", up + "\r");

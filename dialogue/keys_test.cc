@@ -122,10 +122,7 @@ TEST(DecodeKey, EscapeAndACharacterAreTwoKeysWhereEscapeIsAKey) {
   };
   const std::u32string up(keys::kUp);
   const Case cases[] = {
-      {"\x1b"
-       "b",
-       std::u32string(keys::kWordLeft), U"\x1b"
-                                        U"b"},
+      {"\033b", std::u32string(keys::kWordLeft), U"\033b"},
       {"\x1b\x7f", std::u32string(keys::kDeleteWordLeft), U"\x1b\x7f"},
       {"\x1b\b", std::u32string(keys::kDeleteWordLeft), U"\x1b\b"},
       {"\x1bx", U"", U"\x1bx"},

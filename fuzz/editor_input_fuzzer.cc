@@ -46,8 +46,7 @@ bool IsEditorKey(std::u32string_view key) {
   return false;
 }
 
-void CheckKeys(std::string_view bytes,
-               gitcmt::EscapeFollowed escape_followed) {
+void CheckKeys(std::string_view bytes, gitcmt::EscapeFollowed escape_followed) {
   std::u32string key;
   while (!bytes.empty()) {
     const size_t taken = gitcmt::DecodeKey(bytes, key, escape_followed);
