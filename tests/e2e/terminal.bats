@@ -331,6 +331,38 @@ question_shown_once() {
   edit_table
 }
 
+@test "vi mode comes from \$EDITRC or a git-cmt: line, not another program's, and lines after bind -v still change the keys" {
+  local other="$BATS_TEST_TMPDIR/other-editrc"
+  echo 'bind -v' > "$other"
+  # C-a is the start of the line in emacs mode, and inserts (then left out
+  # of the answer) while typing in in vi mode.
+  local -a cases=(
+    # ~/.editrc                           | EDITRC | keys                | answer
+    'bind -v'                             ''       '=abc C-a =Z'        'abcZ'
+    ''                                    "$other" '=abc C-a =Z'        'abcZ'
+    'git-cmt:bind -v'                     ''       '=abc C-a =Z'        'abcZ'
+    'sh:bind -v'                          ''       '=abc C-a =Z'        'Zabc'
+    $'bind -v\nbind -a X ed-move-to-beg' ''       '=abc Escape =X =iZ' 'Zabc'
+  )
+  local i
+  local -a keys
+  for ((i = 0; i < ${#cases[@]}; i += 4)); do
+    printf '%s\n' "${cases[i]}" > "$HOME/.editrc"
+    CMT_ENV=()
+    [[ -z "${cases[i + 1]}" ]] || CMT_ENV=("EDITRC=${cases[i + 1]}")
+    read -ra keys <<< "${cases[i + 2]}"
+    stage_change
+    term_start 80 30
+    term_run
+    answer "$Q_TYPE" =1
+    answer "$Q_SCOPE" "${keys[@]}"
+    answer "$Q_SUBJECT" =s
+    answer_rest_empty
+    expect_exit 0
+    expect_commit "feat(${cases[i + 3]}): s" || { echo "case ${cases[*]:i:4}"; return 1; }
+  done
+}
+
 @test "vi mode: a CJK answer, and characters with combining marks, are edited a whole character at a time in command mode" {
   echo 'bind -v' > "$HOME/.editrc"
   local e=$'e\xcc\x81'  # e and U+0301 COMBINING ACUTE ACCENT
