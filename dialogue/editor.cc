@@ -246,6 +246,7 @@ constexpr wchar_t kViPrevChar = L'\x90';
 constexpr wchar_t kViNextChar = L'\x91';
 constexpr wchar_t kViDeleteNextChar = L'\x92';
 constexpr wchar_t kViDeletePrevChar = L'\x93';
+constexpr wchar_t kViReplaceChar = L'\x94';
 
 // The answers of a run that Up and Down walk through, newest last.
 constexpr size_t kHistorySize = 100;
@@ -314,6 +315,7 @@ class TerminalEditor : public LineSource {
   static unsigned char ViRight(EditLine* el, int key);
   static unsigned char ViDelete(EditLine* el, int key);
   static unsigned char ViDeleteBack(EditLine* el, int key);
+  static unsigned char ViReplace(EditLine* el, int key);
 
   void AddFunctions();
   void Bind();
@@ -397,6 +399,8 @@ void TerminalEditor::AddFunctions() {
        &ViDelete},
       {L"gitcmt-vi-delete-back", L"vi: delete the character before the cursor",
        &ViDeleteBack},
+      {L"gitcmt-vi-replace", L"vi: replace the character under the cursor",
+       &ViReplace},
   };
   // The wide call keeps these names as they are; the narrow one would copy
   // them and never free the copies.
@@ -452,10 +456,12 @@ void TerminalEditor::Bind() {
       {L" ", L"gitcmt-vi-right"},
       {L"x", L"gitcmt-vi-delete"},
       {L"X", L"gitcmt-vi-delete-back"},
+      {L"r", L"gitcmt-vi-replace"},
       {std::wstring(1, kViPrevChar), L"ed-prev-char"},
       {std::wstring(1, kViNextChar), L"ed-next-char"},
       {std::wstring(1, kViDeleteNextChar), L"ed-delete-next-char"},
       {std::wstring(1, kViDeletePrevChar), L"ed-delete-prev-char"},
+      {std::wstring(1, kViReplaceChar), L"vi-replace-char"},
       {wide(keys::kUp), L"ed-prev-history"},
       {wide(keys::kDown), L"ed-next-history"},
       {wide(keys::kLeft), L"gitcmt-vi-left"},
@@ -747,6 +753,19 @@ unsigned char TerminalEditor::ViDelete(EditLine* el, int /*key*/) {
 
 unsigned char TerminalEditor::ViDeleteBack(EditLine* el, int /*key*/) {
   return RunWithCount(el, StepBack(el_wline(el)), kViDeletePrevChar);
+}
+
+// libedit's r replaces one wide character: the combining marks on the
+// character under the cursor go first, so that the new character replaces
+// all of it.
+unsigned char TerminalEditor::ViReplace(EditLine* el, int /*key*/) {
+  const int marks = StepForward(el_wline(el)) - 1;
+  if (marks > 0) {
+    el_cursor(el, marks + 1);
+    el_wdeletestr(el, marks);
+    el_cursor(el, -1);
+  }
+  return RunWithCount(el, 1, kViReplaceChar);
 }
 
 // The run's answers, oldest first, then the recalled answer to `question_`,

@@ -378,6 +378,8 @@ question_shown_once() {
     "=$e""b Escape =0 =l =iX"
     "=$e""b Escape =0 =x"
     "=a$e""b Escape =X"
+    "=a$e""b Escape =0 =l =rX"
+    "=a$e""b Escape =0 =~~~"
   )
   ROW_WANT=(
     '解器'
@@ -391,6 +393,8 @@ question_shown_once() {
     "${e}Xb"
     'b'
     'ab'
+    'aXb'
+    $'AE\xcc\x81B'
   )
   edit_table
 }
