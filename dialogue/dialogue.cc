@@ -33,28 +33,29 @@ void Write(std::ostream& out, std::string_view text) {
 
 // Writes `question`, reads one line and trims it, then writes the empty line
 // that follows every answer.
-std::string Ask(LineSource& in, std::ostream& out, std::string_view question,
-                Completion completion = Completion::kNone) {
+std::string Ask(LineSource& in, std::ostream& out, Question question,
+                std::string_view text) {
   std::string answer;
-  in.ReadAnswer(question, completion, out, answer);
+  in.ReadAnswer(question, text, out, answer);
   TrimSpaceInPlace(answer);
   NewLine(out);
   return answer;
 }
 
-std::optional<std::string> AskRequired(
-    LineSource& in, std::ostream& out, std::string_view question,
-    Completion completion = Completion::kNone) {
+std::optional<std::string> AskRequired(LineSource& in, std::ostream& out,
+                                       Question question,
+                                       std::string_view text) {
   for (;;) {
-    std::string answer = Ask(in, out, question, completion);
+    std::string answer = Ask(in, out, question, text);
     if (!answer.empty()) return answer;
     if (in.Ended()) return std::nullopt;
   }
 }
 
 std::optional<std::string> AskOptional(LineSource& in, std::ostream& out,
-                                       std::string_view question) {
-  std::string answer = Ask(in, out, question);
+                                       Question question,
+                                       std::string_view text) {
+  std::string answer = Ask(in, out, question, text);
   if (answer.empty()) return std::nullopt;
   return answer;
 }
@@ -213,10 +214,9 @@ bool StdinReader::ReadLine(std::string& line) {
   }
 }
 
-bool StdinReader::ReadAnswer(std::string_view question,
-                             Completion /*completion*/, std::ostream& out,
-                             std::string& line) {
-  Write(out, question);
+bool StdinReader::ReadAnswer(Question /*question*/, std::string_view text,
+                             std::ostream& out, std::string& line) {
+  Write(out, text);
   return ReadLine(line);
 }
 
@@ -226,7 +226,7 @@ const CommitType* InputType(LineSource& in, std::ostream& out) {
   const std::string list = TypeList();
   for (;;) {
     Write(out, list);
-    std::string answer = Ask(in, out, kTypeQuestion, Completion::kTypes);
+    std::string answer = Ask(in, out, Question::kType, kTypeQuestion);
     if (size_t number = ChoiceNumber(answer); number != 0) {
       return &CommitTypes[number - 1];
     }
@@ -238,24 +238,25 @@ const CommitType* InputType(LineSource& in, std::ostream& out) {
 }
 
 std::optional<std::string> InputScope(LineSource& in, std::ostream& out) {
-  return AskRequired(in, out, kScopeQuestion, Completion::kScopes);
+  return AskRequired(in, out, Question::kScope, kScopeQuestion);
 }
 
 std::optional<std::string> InputSubject(LineSource& in, std::ostream& out) {
-  return AskRequired(in, out, kSubjectQuestion);
+  return AskRequired(in, out, Question::kSubject, kSubjectQuestion);
 }
 
 std::optional<std::string> InputBody(LineSource& in, std::ostream& out) {
-  return AskOptional(in, out, kBodyQuestion);
+  return AskOptional(in, out, Question::kBody, kBodyQuestion);
 }
 
 std::optional<std::string> InputBreakingChange(LineSource& in,
                                                std::ostream& out) {
-  return AskOptional(in, out, kBreakingChangeQuestion);
+  return AskOptional(in, out, Question::kBreakingChange,
+                     kBreakingChangeQuestion);
 }
 
 std::optional<std::string> InputCloses(LineSource& in, std::ostream& out) {
-  return AskOptional(in, out, kClosesQuestion);
+  return AskOptional(in, out, Question::kCloses, kClosesQuestion);
 }
 
 }  // namespace gitcmt

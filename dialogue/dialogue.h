@@ -43,10 +43,21 @@ inline constexpr std::array<CommitType, 8> CommitTypes = {{
     {"chore", "构建变动"},
 }};
 
-/// What the Tab key may complete at a question, where an editor offers
-/// completion: nothing, the names of the commit types, or the scopes used
-/// before in the repository.
-enum class Completion { kNone, kTypes, kScopes };
+/// The six questions, in the order they are asked. An editor completes the
+/// type's name at `kType` and a scope used before at `kScope`.
+enum class Question {
+  kType,
+  kScope,
+  kSubject,
+  kBody,
+  kBreakingChange,
+  kCloses
+};
+
+/// An answer to each question, indexed by `Question`, that an editor may
+/// bring back under Up (taken, say, from a message that was not committed);
+/// an absent one brings nothing back.
+using RecalledAnswers = std::array<std::optional<std::string>, 6>;
 
 /// Where the questions get their answers: it shows a question and hands out
 /// one line as the answer.
@@ -54,12 +65,12 @@ class LineSource {
  public:
   virtual ~LineSource() = default;
 
-  /// Shows `question` (writing it to `out`, or drawing it where an editor
-  /// draws) and replaces `line` with the next line of input, without its line
-  /// feed. Returns true when a line feed ended the line; false when the
-  /// input ended or a read failed first, in which case `line` holds what came
-  /// before (possibly nothing). `completion` says what Tab may complete.
-  virtual bool ReadAnswer(std::string_view question, Completion completion,
+  /// Shows `text`, the wording of `question` (writing it to `out`, or
+  /// drawing it where an editor draws), and replaces `line` with the next
+  /// line of input, without its line feed. Returns true when a line feed
+  /// ended the line; false when the input ended or a read failed first, in
+  /// which case `line` holds what came before (possibly nothing).
+  virtual bool ReadAnswer(Question question, std::string_view text,
                           std::ostream& out, std::string& line) = 0;
 
   /// Tells whether the input has ended for good, so that every later answer
@@ -112,10 +123,10 @@ class StdinReader : public LineSource {
   /// holds what came before (possibly nothing).
   bool ReadLine(std::string& line);
 
-  /// Writes `question` to `out` and reads the answer with `ReadLine`; there
-  /// is no completion.
-  bool ReadAnswer(std::string_view question, Completion completion,
-                  std::ostream& out, std::string& line) override;
+  /// Writes `text` to `out` and reads the answer with `ReadLine`; which
+  /// question it is changes nothing.
+  bool ReadAnswer(Question question, std::string_view text, std::ostream& out,
+                  std::string& line) override;
 
   /// Tells whether the input has ended for good: a read failed, or a source
   /// that is not a terminal reached its end. Every later read is empty.

@@ -436,6 +436,43 @@ TEST(TextQuestions, AskInTurnThroughOneReader) {
                            "\n" + kBreaking + "\n" + kCloses + "\n");
 }
 
+TEST(Questions, EachTellsTheLineSourceWhichQuestionItIs) {
+  // Hands out the answers in turn and notes which question asked for each,
+  // with its wording.
+  class RecordingSource : public LineSource {
+   public:
+    bool ReadAnswer(Question question, std::string_view text, std::ostream& out,
+                    std::string& line) override {
+      asked.emplace_back(question, std::string(text));
+      out << text;
+      line = answers[next++];
+      return true;
+    }
+    bool Ended() const override { return false; }
+    std::vector<std::string> answers = {"9", "1", "", "ui", "s", "b", "", "c"};
+    size_t next = 0;
+    std::vector<std::pair<Question, std::string>> asked;
+  } source;
+  std::ostringstream out;
+  ASSERT_NE(InputType(source, out), nullptr);
+  EXPECT_EQ(InputScope(source, out), "ui");
+  EXPECT_EQ(InputSubject(source, out), "s");
+  EXPECT_EQ(InputBody(source, out), "b");
+  EXPECT_EQ(InputBreakingChange(source, out), std::nullopt);
+  EXPECT_EQ(InputCloses(source, out), "c");
+  const std::vector<std::pair<Question, std::string>> want = {
+      {Question::kType, kTypeQuestion},
+      {Question::kType, kTypeQuestion},  // asked again after "9"
+      {Question::kScope, kScope},
+      {Question::kScope, kScope},  // asked again after an empty answer
+      {Question::kSubject, kSubject},
+      {Question::kBody, kBody},
+      {Question::kBreakingChange, kBreaking},
+      {Question::kCloses, kCloses},
+  };
+  EXPECT_EQ(source.asked, want);
+}
+
 TEST(TextQuestions, RequiredQuestionAsksAgainAfterBlankAnswers) {
   ScriptedSource source({"\n \t\n\xE3\x80\x80\nui\n"});
   StdinReader reader(source);

@@ -6,6 +6,14 @@
 // The editing itself is libedit's; this file pair is the only place that
 // knows it.
 //
+// The user's ~/.editrc (or $EDITRC; lines prefixed "git-cmt:" are for this
+// tool alone) may change the bindings; with `bind -v` the editing is vi's:
+// Escape ends typing in, and the command keys are libedit's, with h, l, x,
+// X, Backspace and the arrows stepping over a whole character (a CJK one, or
+// one with its combining marks). An Escape that no other byte follows within
+// 50 ms is the Escape key (in emacs mode libedit's Meta prefix); a key's own
+// sequence comes within that.
+//
 // Calling sequence: at start-up, `OpenTerminalEditor` returns an editor when
 // one can be used; the questions then read through it instead of through a
 // `StdinReader`. Nothing fails: when no editor can be used, the caller reads
@@ -35,9 +43,13 @@ using ScopeSource = std::function<std::vector<std::string>()>;
 
 /// Opens the editor when standard input and standard output are terminals,
 /// TERM is set, not empty and not "dumb", and the character type is UTF-8
-/// (the environment's, or else C.UTF-8). Returns nullptr otherwise.
+/// (the environment's, or else C.UTF-8). Returns nullptr otherwise. At each
+/// question, the first Up brings back that question's answer in `recalled`,
+/// if it has one (on one line: a line feed in it becomes a space, and
+/// control characters are left out); the next ones, and Down, walk through
+/// the answers given so far in this run.
 [[nodiscard]] std::unique_ptr<LineSource> OpenTerminalEditor(
-    ScopeSource scopes);
+    ScopeSource scopes, RecalledAnswers recalled = {});
 
 /// How many columns `text` (UTF-8) takes on a terminal; a byte that is not
 /// part of a character that prints takes one.

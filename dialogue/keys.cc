@@ -22,7 +22,8 @@ size_t DecodeCharacter(std::string_view bytes, std::u32string& key) {
   }
   if (bytes.size() < length) return 0;
   char32_t c;
-  if (DecodeUtf8(bytes, c) != 0) key = c;
+  // The C1 control characters are the editor's own names of function keys.
+  if (DecodeUtf8(bytes, c) != 0 && (c < 0x80 || c > 0x9F)) key = c;
   return length;
 }
 
@@ -89,11 +90,17 @@ size_t SequenceAfterEscape(std::string_view rest) {
 
 }  // namespace
 
-size_t DecodeKey(std::string_view bytes, std::u32string& key) {
+size_t DecodeKey(std::string_view bytes, std::u32string& key,
+                 EscapeFollowed escape_followed) {
   key.clear();
   if (bytes.empty()) return 0;
   if (bytes[0] != kEscape) return DecodeCharacter(bytes, key);
   std::string_view rest = bytes.substr(1);
+  if (escape_followed == EscapeFollowed::kTwoKeys && !rest.empty() &&
+      rest[0] != '[' && rest[0] != 'O') {
+    key = U"\x1b";
+    return 1;
+  }
   // A second escape starts a key of its own; the first means nothing.
   if (!rest.empty() && rest[0] == kEscape) return 1;
   const size_t length = SequenceAfterEscape(rest);

@@ -11,11 +11,13 @@ namespace {
 
 // Decodes all of `bytes`, a key at a time, the way the editor reads them:
 // returns the keys and what was left waiting for more bytes.
-std::pair<std::u32string, std::string> DecodeAll(std::string bytes) {
+std::pair<std::u32string, std::string> DecodeAll(
+    std::string bytes,
+    EscapeFollowed escape_followed = EscapeFollowed::kAltKey) {
   std::u32string keys;
   std::u32string key;
   size_t taken;
-  while ((taken = DecodeKey(bytes, key)) != 0) {
+  while ((taken = DecodeKey(bytes, key, escape_followed)) != 0) {
     keys += key;
     bytes.erase(0, taken);
   }
@@ -89,6 +91,8 @@ TEST(DecodeKey, KeysThatMeanNothingInsertNothing) {
       "\xc0\xaf",
       "\xed\xa0\x80",      // not UTF-8
       "\xf4\x90\x80\x80",  // above U+10FFFF
+      "\xc2\x80",
+      "\xc2\x9f",  // C1 control characters, the names of function keys
   };
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(testing::PrintToString(bytes));
@@ -108,6 +112,35 @@ TEST(DecodeKey, WaitsForTheRestOfAKey) {
     EXPECT_EQ(DecodeKey(bytes, key), 0u);
     EXPECT_TRUE(key.empty());
   }
+}
+
+TEST(DecodeKey, EscapeAndACharacterAreTwoKeysWhereEscapeIsAKey) {
+  struct Case {
+    std::string bytes;
+    std::u32string alt_key;   // EscapeFollowed::kAltKey
+    std::u32string two_keys;  // EscapeFollowed::kTwoKeys
+  };
+  const std::u32string up(keys::kUp);
+  const Case cases[] = {
+      {"\033b", std::u32string(keys::kWordLeft), U"\033b"},
+      {"\x1b\x7f", std::u32string(keys::kDeleteWordLeft), U"\x1b\x7f"},
+      {"\x1b\b", std::u32string(keys::kDeleteWordLeft), U"\x1b\b"},
+      {"\x1bx", U"", U"\x1bx"},
+      {"\x1b解", U"", U"\x1b解"},
+      {"\x1b\x1b[A", up, U"\x1b" + up},
+      {"\x1b[A", up, up},
+      {"\x1bOA", up, up},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(DecodeAll(c.bytes).first, c.alt_key);
+    auto [keys, left] = DecodeAll(c.bytes, EscapeFollowed::kTwoKeys);
+    EXPECT_EQ(keys, c.two_keys);
+    EXPECT_EQ(left, "");
+  }
+  // A lone Escape waits for more either way: the caller decides how long.
+  std::u32string key;
+  EXPECT_EQ(DecodeKey("\x1b", key, EscapeFollowed::kTwoKeys), 0u);
 }
 
 TEST(DecodeKey, AStrayByteCutsASequenceShort) {

@@ -3,9 +3,10 @@
 // - the scopes taken from commit subjects are non-empty, each once, free of
 //   control bytes, parentheses and outer white space, and each stands in the
 //   input between "(" and ")";
-// - decoding keyboard bytes always moves on, takes no byte that is not
-//   there, and gives either one character that is not an escape, or one of
-//   the editor's own key sequences, or nothing.
+// - decoding keyboard bytes, with Escape and a character taken as Alt with
+//   it or as two keys, always moves on, takes no byte that is not there, and
+//   gives at most one character: a function key the editor knows, Escape
+//   only where it is a key of its own, never another C1 control character.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,7 @@ void CheckScopes(std::string_view input) {
   }
 }
 
-bool IsEditorSequence(std::u32string_view key) {
+bool IsEditorKey(std::u32string_view key) {
   namespace k = gitcmt::keys;
   for (std::u32string_view known :
        {k::kUp, k::kDown, k::kRight, k::kLeft, k::kHome, k::kEnd, k::kDelete,
@@ -45,10 +46,10 @@ bool IsEditorSequence(std::u32string_view key) {
   return false;
 }
 
-void CheckKeys(std::string_view bytes) {
+void CheckKeys(std::string_view bytes, gitcmt::EscapeFollowed escape_followed) {
   std::u32string key;
   while (!bytes.empty()) {
-    const size_t taken = gitcmt::DecodeKey(bytes, key);
+    const size_t taken = gitcmt::DecodeKey(bytes, key, escape_followed);
     FUZZ_CHECK(taken <= bytes.size());
     if (taken == 0) {
       // Only the start of a key is left; it never grows past one key.
@@ -56,11 +57,12 @@ void CheckKeys(std::string_view bytes) {
       FUZZ_CHECK(bytes.size() < 4096);
       return;
     }
+    FUZZ_CHECK(key.size() <= 1);
     if (key.size() == 1) {
-      FUZZ_CHECK(key[0] != U'\x1b');
+      FUZZ_CHECK(key[0] != U'\x1b' ||
+                 escape_followed == gitcmt::EscapeFollowed::kTwoKeys);
       FUZZ_CHECK(key[0] <= 0x10FFFF && (key[0] < 0xD800 || key[0] > 0xDFFF));
-    } else if (!key.empty()) {
-      FUZZ_CHECK(IsEditorSequence(key));
+      FUZZ_CHECK(key[0] < 0x80 || key[0] > 0x9F || IsEditorKey(key));
     }
     bytes.remove_prefix(taken);
   }
@@ -72,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy of its own, so that a read past it is seen.
   const std::string input(reinterpret_cast<const char*>(data), size);
   CheckScopes(input);
-  CheckKeys(input);
+  CheckKeys(input, gitcmt::EscapeFollowed::kAltKey);
+  CheckKeys(input, gitcmt::EscapeFollowed::kTwoKeys);
   return 0;
 }

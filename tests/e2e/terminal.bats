@@ -200,7 +200,7 @@ question_shown_once() {
 # --- Line keys -------------------------------------------------------------
 
 # bats test_tags=ordinary
-@test "Home, End, C-a, C-e, words left and right, C-u, C-k and C-w edit the answer" {
+@test "Home, End, C-a, C-e, words left and right, C-u, C-k, C-w and Alt-Backspace edit the answer" {
   ROW_KEYS=(
     '=bcd Home =a End =e'
     '=bcd C-a =a C-e =e'
@@ -212,6 +212,8 @@ question_shown_once() {
     '=abcdef Left Left C-k'
     '=abc_defg Left C-w'
     '=abc_def C-w =x'
+    '=abc_def %1b7f'  # Alt-Backspace: ESC DEL
+    '=abc_def %1b08'  # ... where Backspace sends C-h: ESC C-h
   )
   ROW_WANT=(
     'abcde'
@@ -224,6 +226,8 @@ question_shown_once() {
     'abcd'
     'abc g'
     'abc x'
+    'abc'
+    'abc'
   )
   edit_table
 }
@@ -263,6 +267,218 @@ question_shown_once() {
   answer_rest_empty
   expect_exit 0
   expect_commit 'fix(x): y'
+}
+
+# --- vi mode -----------------------------------------------------------------
+
+# bats test_tags=ordinary
+@test "with bind -v in ~/.editrc, Escape enters vi's command mode, whose commands edit as vi's do" {
+  echo 'bind -v' > "$HOME/.editrc"
+  ROW_KEYS=(
+    # hello world, Escape, b, i, big, Escape, 0, x, A, !
+    '=hello_world Escape =b =i =big_ Escape =0 =x =A =!'
+    # motions: h l w b e 0 $ ^ f F
+    '=abcd Escape =h =h =iX'
+    '=abcd Escape =0 =l =aX'
+    '=one_two_three Escape =0 =w =e =aX'
+    '=one_two_three Escape =b =b =iX'
+    '=abc Escape =0 =iX Escape =$ =aZ'
+    '=__xy Escape =^ =iQ'
+    '=abcabc Escape =0fc =iX'
+    '=abcabc Escape =Fa =iX'
+    # edits: x X dw cw D C r ... p, u, .
+    '=abcd Escape =0 =x =x'
+    '=abcd Escape =X'
+    '=one_two_three Escape =0 =dw'
+    '=one_two_three Escape =0 =w =cw =2 Escape'
+    '=one_two_three Escape =0 =w =D'
+    '=one_two_three Escape =0 =w =C =X'
+    '=abc Escape =0 =rX'
+    '=abc Escape =0 =~~'
+    '=abc Escape =0 =x =p'
+    '=abc Escape =0 =x =u'
+    '=abcdef Escape =0 =x =.'
+    '=one_two_three Escape =0 =dw =.'
+    # i a I A
+    '=abc Escape =I =X Escape =A =Y'
+    '=abc Escape =0 =a =X'
+  )
+  ROW_WANT=(
+    'ello big world!'
+    'aXbcd'
+    'abXcd'
+    'one twoX three'
+    'one Xtwo three'
+    'XabcZ'
+    'Qxy'
+    'abXcabc'
+    'abcXabc'
+    'cd'
+    'abd'
+    'two three'
+    'one 2 three'
+    'one'
+    'one X'
+    'Xbc'
+    'ABc'
+    'bac'
+    'abc'
+    'cdef'
+    'three'
+    'XabcY'
+    'aXbc'
+  )
+  edit_table
+}
+
+@test "vi mode comes from \$EDITRC or a git-cmt: line, not another program's, and lines after bind -v still change the keys" {
+  local other="$BATS_TEST_TMPDIR/other-editrc"
+  echo 'bind -v' > "$other"
+  # C-a is the start of the line in emacs mode, and inserts (then left out
+  # of the answer) while typing in in vi mode.
+  local -a cases=(
+    # ~/.editrc                           | EDITRC | keys                | answer
+    'bind -v'                             ''       '=abc C-a =Z'        'abcZ'
+    ''                                    "$other" '=abc C-a =Z'        'abcZ'
+    'git-cmt:bind -v'                     ''       '=abc C-a =Z'        'abcZ'
+    'sh:bind -v'                          ''       '=abc C-a =Z'        'Zabc'
+    $'bind -v\nbind -a X ed-move-to-beg' ''       '=abc Escape =X =iZ' 'Zabc'
+  )
+  local i
+  local -a keys
+  for ((i = 0; i < ${#cases[@]}; i += 4)); do
+    printf '%s\n' "${cases[i]}" > "$HOME/.editrc"
+    CMT_ENV=()
+    [[ -z "${cases[i + 1]}" ]] || CMT_ENV=("EDITRC=${cases[i + 1]}")
+    read -ra keys <<< "${cases[i + 2]}"
+    stage_change
+    term_start 80 30
+    term_run
+    answer "$Q_TYPE" =1
+    answer "$Q_SCOPE" "${keys[@]}"
+    answer "$Q_SUBJECT" =s
+    answer_rest_empty
+    expect_exit 0
+    expect_commit "feat(${cases[i + 3]}): s" || { echo "case ${cases[*]:i:4}"; return 1; }
+  done
+}
+
+@test "vi mode: a CJK answer, and characters with combining marks, are edited a whole character at a time in command mode" {
+  echo 'bind -v' > "$HOME/.editrc"
+  local e=$'e\xcc\x81'  # e and U+0301 COMBINING ACUTE ACCENT
+  ROW_KEYS=(
+    '=解析器 Escape =h =x'
+    '=解析器 Escape =0 =l =iX'
+    '=解析器 Escape =0 =x =p'
+    '=解析器 Escape =X'
+    '=解析器 Escape =0 =dw'
+    '=解析器 Escape =0 =r中'
+    "=a$e""b Escape =h =x"
+    "=a$e Escape =x"
+    "=$e""b Escape =0 =l =iX"
+    "=$e""b Escape =0 =x"
+    "=a$e""b Escape =X"
+    "=a$e""b Escape =0 =l =rX"
+    "=a$e""b Escape =0 =~~~"
+  )
+  ROW_WANT=(
+    '解器'
+    '解X析器'
+    '析解器'
+    '解器'
+    ''
+    '中析器'
+    'ab'
+    'a'
+    "${e}Xb"
+    'b'
+    'ab'
+    'aXb'
+    $'AE\xcc\x81B'
+  )
+  edit_table
+}
+
+@test "vi mode: the arrows, Home, End and Delete work in both modes, and j and k walk the answers as Up and Down do" {
+  echo 'bind -v' > "$HOME/.editrc"
+  ROW_KEYS=(
+    # typing in
+    '=abcd Left Left =X'
+    '=abcd Home =X End =Y'
+    '=abcd Home DC'
+    '=abcd Left Left Right =X'
+    # command mode
+    '=abcd Escape Left Left =iX'
+    '=abcd Escape Home =iX'
+    '=abcd Escape Home Right =iX'
+    '=abcd Escape Home DC'
+    '=abcd Escape Home End =aX'
+  )
+  ROW_WANT=(
+    'abXcd'
+    'XabcdY'
+    'bcd'
+    'abcXd'
+    'aXbcd'
+    'Xabcd'
+    'aXbcd'
+    'bcd'
+    'abcdX'
+  )
+  edit_table
+
+  stage_change
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ui
+  answer "$Q_SUBJECT" =add_it
+  # Up and Down while typing in; k and j in command mode.
+  answer "$Q_BODY" Up Up Down
+  answer "$Q_BREAKING" Escape =k =k =k
+  answer "$Q_CLOSES" =x Escape Up Up Down
+  expect_exit 0
+  expect_commit $'feat(ui): add it\n\nadd it\n\nBREAKING CHANGE: ui\n\nCloses fix ui'
+}
+
+@test "a lone Escape: in vi mode it enters command mode at once; in emacs mode it is libedit's Meta prefix" {
+  echo 'bind -v' > "$HOME/.editrc"
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ui
+  wait_for_screen "${Q_SUBJECT% }"
+  press =hello_world
+  wait_for_cursor_after 'hello world'
+  press Escape
+  # Command mode puts the cursor on the last character, with no other key.
+  wait_for_cursor_after 'hello worl'
+  press =0 ... =x
+  wait_for_cursor_after "$Q_SUBJECT"
+  press Enter
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(ui): ello world'
+
+  # emacs mode: Escape, a pause, then u is Meta-u, which upper-cases the
+  # word; Escape and u sent together are Alt-u, which means nothing here.
+  rm "$HOME/.editrc"
+  stage_change
+  ROW_KEYS=(
+    '=one_two Home Escape ... =u'
+    '=one_two Home Escape ... =d'
+    '=one_two Home M-u'
+    '=one_two Escape ... BSpace'
+    '=one_two Escape ... C-h'
+  )
+  ROW_WANT=(
+    'ONE two'
+    'two'
+    'one two'
+    'one'
+    'one'
+  )
+  edit_table
 }
 
 # --- Completion ------------------------------------------------------------
@@ -504,6 +720,43 @@ start_at_subject_with_half() {
   done
 }
 
+# stop_and_continue N: presses C-z at a question, checks that the tool is
+# stopped with the terminal in the mode it was found in, then types fg, the
+# Nth time in this pane, and waits until the question and ANSWER_SO_FAR are
+# drawn again after it.
+stop_and_continue() {
+  local n=$1
+  press C-z
+  wait_for_screen 'Stopped' "$n"
+  wait_for_screen $'\n$' "$n"
+  rm -f "$TERM_DIR/stopped"
+  term_line "stty -g > $TERM_DIR/stopped"
+  local deadline=$((SECONDS + TERM_WAIT_SECONDS))
+  until [[ -s "$TERM_DIR/stopped" ]]; do
+    ((SECONDS <= deadline)) || { echo 'stty did not run'; return 1; }
+    sleep 0.05
+  done
+  cmp "$TERM_DIR/before" "$TERM_DIR/stopped" || { echo "stop $n"; return 1; }
+  [[ ! -e "$TERM_DIR/rc" ]]
+
+  term_line fg
+  wait_for_screen $'\n$ fg\n' "$n"
+  local shown after_fg
+  shown=$(screen_all)
+  after_fg=${shown##*$'\n$ fg\n'}
+  deadline=$((SECONDS + TERM_WAIT_SECONDS))
+  until [[ "$after_fg" == *"$Q_SUBJECT$ANSWER_SO_FAR"* ]]; do
+    if ((SECONDS > deadline)); then
+      echo "after fg $n the question is not drawn again; the pane shows:"
+      screen_all | cat -A
+      return 1
+    fi
+    sleep 0.05
+    shown=$(screen_all)
+    after_fg=${shown##*$'\n$ fg\n'}
+  done
+}
+
 @test "C-z stops the tool with the terminal as it was; fg draws the question and the answer again and editing goes on" {
   if [[ "${CMT_WRAPPER[*]}" == *valgrind* ]]; then
     # Under valgrind no program stops on SIGTSTP, with a handler or without.
@@ -516,39 +769,34 @@ start_at_subject_with_half() {
   wait_for_screen "${Q_SUBJECT% }"
   press =hal
   wait_for_screen "$Q_SUBJECT"'hal'
-  press C-z
-  wait_for_screen 'Stopped'
-  wait_for_screen $'\n$'
-  term_line "stty -g > $TERM_DIR/stopped"
-  local deadline=$((SECONDS + TERM_WAIT_SECONDS))
-  until [[ -s "$TERM_DIR/stopped" ]]; do
-    ((SECONDS <= deadline)) || { echo 'stty did not run'; return 1; }
-    sleep 0.05
-  done
-  cmp "$TERM_DIR/before" "$TERM_DIR/stopped"
-  [[ ! -e "$TERM_DIR/rc" ]]
-
-  term_line fg
-  wait_for_screen $'\n$ fg\n'
-  local shown
-  shown=$(screen_all)
-  local after_fg=${shown##*$'\n$ fg\n'}
-  local deadline=$((SECONDS + TERM_WAIT_SECONDS))
-  until [[ "$after_fg" == *"$Q_SUBJECT"'hal'* ]]; do
-    if ((SECONDS > deadline)); then
-      echo 'after fg the question is not drawn again; the pane shows:'
-      screen_all | cat -A
-      return 1
-    fi
-    sleep 0.05
-    shown=$(screen_all)
-    after_fg=${shown##*$'\n$ fg\n'}
-  done
+  ANSWER_SO_FAR=hal stop_and_continue 1
   # The terminal is in the editor's mode again: keys edit.
   press =f Home =A Enter
   answer_rest_empty
   expect_exit 0
   expect_commit 'feat(ui): Ahalf'
+}
+
+@test "two C-z and fg within one answer: the mode is restored at each stop, editing goes on, and C-c then still restores it" {
+  if [[ "${CMT_WRAPPER[*]}" == *valgrind* ]]; then
+    skip 'valgrind: a program under it does not stop on C-z'
+  fi
+  term_start 80 40
+  term_run
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ui
+  wait_for_screen "${Q_SUBJECT% }"
+  press =one
+  wait_for_screen "$Q_SUBJECT"'one'
+  ANSWER_SO_FAR=one stop_and_continue 1
+  press Home =X
+  wait_for_screen "$Q_SUBJECT"'Xone'
+  ANSWER_SO_FAR=Xone stop_and_continue 2
+  press End =Y
+  wait_for_screen "$Q_SUBJECT"'XoneY'
+  press C-c
+  expect_exit 130
+  expect_no_commit
 }
 
 # --- The window --------------------------------------------------------------
@@ -609,6 +857,33 @@ start_at_subject_with_half() {
     answer "$Q_CLOSES"
     expect_exit 0
     expect_commit $'feat(ui): s\n\nBREAKING CHANGE: '"$want"
+  done
+}
+
+@test "a question and answer that end at the right margin, at 40 and at 80 columns: one empty row after them, none drawn twice" {
+  # The breaking-change question is 80 columns wide; the closed-issues one is
+  # 51, and 29 more reach the margin.
+  local fill=abcdefghijabcdefghijabcdefghi
+  local columns shown
+  for columns in 40 80; do
+    stage_change
+    term_start "$columns" 40
+    term_run
+    answer "$Q_TYPE" =1
+    answer "$Q_SCOPE" =ui
+    answer "$Q_SUBJECT" =s
+    answer "$Q_BODY"
+    answer "$Q_BREAKING"
+    answer "$Q_CLOSES" "=$fill"
+    expect_exit 0
+    expect_commit $'feat(ui): s\n\nCloses fix '"$fill"
+    shown=$(screen)
+    if [[ "$shown" != *$'(选填):\n\n如果本次提交'* ||
+      "$shown" != *"$fill"$'\n\n[master'* ]]; then
+      echo "at $columns columns the screen shows:"
+      echo "$shown"
+      return 1
+    fi
   done
 }
 

@@ -132,13 +132,15 @@ term_line() {
 
 # press TOKEN...: sends keys to the pane. A token that starts with = is text,
 # sent as it is but with each _ sent as a space; one that starts with % is
-# bytes in hexadecimal (%1b5b44), sent as they are; any other token is a tmux
-# key name (Left, C-a, M-b, F1, BSpace, ...).
+# bytes in hexadecimal (%1b5b44), sent as they are; the token ... is a pause
+# of 0.3 s, as a person makes between two keys (far longer than the editor waits
+# for the rest of a key's sequence); any other token is a tmux key name
+# (Left, C-a, M-b, F1, BSpace, Escape, ...).
 press() {
   local token
   local -a keys=()  # key names not sent yet, sent together
   for token in "$@" =; do
-    if [[ "$token" != [=%]* ]]; then
+    if [[ "$token" != [=%]* && "$token" != ... ]]; then
       keys+=("$token")
       continue
     fi
@@ -146,7 +148,9 @@ press() {
       "${TMUX_CMD[@]}" send-keys -t cmt "${keys[@]}"
       keys=()
     fi
-    if [[ "$token" == =* ]]; then
+    if [[ "$token" == ... ]]; then
+      sleep 0.3
+    elif [[ "$token" == =* ]]; then
       token=${token#=}
       [[ -z "$token" ]] ||
         "${TMUX_CMD[@]}" send-keys -t cmt -l -- "${token//_/ }"
