@@ -11,6 +11,7 @@
 #include "cli/console.h"
 #include "commit/commit.h"
 #include "commit/posix.h"
+#include "convention/convention.h"
 #include "dialogue/complete.h"
 #include "dialogue/editor.h"
 
