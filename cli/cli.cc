@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "check/run.h"
 #include "cli/author_config.h"
 #include "cli/console.h"
 #include "commit/commit.h"
@@ -230,6 +231,8 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     Author(out);
     return 0;
   }
+  if (options.check) return CheckFile(*options.check, err);
+  if (options.check_range) return CheckRange(*options.check_range, err);
 
   std::string message;
   {

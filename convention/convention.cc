@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "base/text.h"
+
 namespace gitcmt {
 namespace {
 
@@ -92,7 +94,7 @@ std::string GenerateCommit(Commit&& commit) {
   return message;
 }
 
-std::optional<Header> ParseHeader(std::string_view line) {
+std::optional<Header> ParseHeader(std::string_view line, size_t reading) {
   const size_t open = line.find('(');
   if (open == std::string_view::npos) return std::nullopt;
   for (size_t close = line.find(')', open + 1); close != std::string_view::npos;
@@ -101,6 +103,7 @@ std::optional<Header> ParseHeader(std::string_view line) {
     const bool breaking = after.starts_with('!');
     if (breaking) after.remove_prefix(1);
     if (after != ":" && !after.starts_with(": ")) continue;
+    if (reading-- > 0) continue;
     return Header{.type = line.substr(0, open),
                   .scope = line.substr(open + 1, close - open - 1),
                   .breaking = breaking,
@@ -112,25 +115,27 @@ std::optional<Header> ParseHeader(std::string_view line) {
 std::optional<Commit> ParseCommit(std::string_view message) {
   const size_t feed = message.find('\n');
   const std::string_view line = message.substr(0, feed);
-  std::optional<Header> header = ParseHeader(line);
+  // The first reading of the header that the dialogue could have written:
+  // its answers are trimmed and not empty, and it never writes the "!"
+  // (a ")!: " of the layout belongs to the scope), which is taken only when
+  // nothing else fits.
+  std::optional<Header> header;
+  for (size_t reading = 0;; ++reading) {
+    std::optional<Header> next = ParseHeader(line, reading);
+    if (!next) break;
+    if (next->scope.empty() || TrimSpace(next->scope) != next->scope ||
+        next->subject.empty() || TrimSpace(next->subject) != next->subject) {
+      continue;
+    }
+    if (!header || header->breaking) header = next;
+    if (!header->breaking) break;
+  }
   if (!header) return std::nullopt;
   const CommitType* type = FindCommitType(header->type);
   if (type == nullptr) return std::nullopt;
-  std::string scope(header->scope);
-  std::string_view subject = header->subject;
-  if (header->breaking) {
-    // The layout never writes the mark: a ")!: " it wrote belongs to the
-    // scope, which then ends at the first "): " after it.
-    if (size_t end = subject.find("): "); end != std::string_view::npos) {
-      scope += ")!: ";
-      scope += subject.substr(0, end);
-      subject.remove_prefix(end + 3);
-    }
-  }
-  if (scope.empty() || subject.empty()) return std::nullopt;
   Commit commit{.Type = *type,
-                .Scope = std::move(scope),
-                .Subject = std::string(subject),
+                .Scope = std::string(header->scope),
+                .Subject = std::string(header->subject),
                 .Body = std::nullopt,
                 .BreakingChange = std::nullopt,
                 .Closes = std::nullopt};

@@ -78,19 +78,25 @@ struct Header {
 ///
 /// Example: "feat(a(b): x" has the type "feat", the scope "a(b" and the
 /// subject "x".
-[[nodiscard]] std::optional<Header> ParseHeader(std::string_view line);
+///
+/// A scope typed into the dialogue may itself hold "): ", so a header can
+/// be read in more than one way: `reading` 1, 2, ... ends the scope at the
+/// second, third, ... such ")" instead, and gives no value when there are
+/// not that many.
+[[nodiscard]] std::optional<Header> ParseHeader(std::string_view line,
+                                                size_t reading = 0);
 
 /// Takes a message laid out by `GenerateCommit` back apart into the answers
-/// it was made of: the header by `ParseHeader` (a type of the catalogue, a
-/// scope and a subject that are not empty), then, from the end, "Closes fix "
-/// and the issues when the text does not end in a line feed, the paragraph
-/// of "BREAKING CHANGE: " and the note, and the body as what is left between
-/// them. Returns no value when the header does not fit. Laying the result
-/// out again gives `message` back for every message that `GenerateCommit`
-/// makes; where two sets of answers make the same text (a body that is
-/// itself "BREAKING CHANGE: ..." with no note), the note is the reading
-/// taken. A message that git has cleaned up (with one line feed at its end)
-/// is read as its layout.
+/// it was made of: the header by the first reading of `ParseHeader` with a
+/// type of the catalogue and a scope and a subject that are trimmed and not
+/// empty (one without "!" before one with it), then, from the end, "Closes fix
+/// " and the issues when the text does not end in a line feed, the paragraph of
+/// "BREAKING CHANGE: " and the note, and the body as what is left between them.
+/// Returns no value when the header does not fit. Laying the result out again
+/// gives `message` back for every message that `GenerateCommit` makes; where
+/// two sets of answers make the same text (a body that is itself "BREAKING
+/// CHANGE: ..." with no note), the note is the reading taken. A message that
+/// git has cleaned up (with one line feed at its end) is read as its layout.
 [[nodiscard]] std::optional<Commit> ParseCommit(std::string_view message);
 
 }  // namespace gitcmt

@@ -90,16 +90,17 @@ TEST(ParseHeader, SplitsTheParts) {
       {"feat(a(b)): x", "feat", "a(b)", "x"},
       {"feat(a): b): c", "feat", "a", "b): c"},
       {"feat(x)!: y): s", "feat", "x", "y): s", true},
+      {"feat(a ): b): c", "feat", "a ", "b): c"},
       // Nothing is judged: any type, empty or spaced parts.
       {"Feature (ui):  x", "Feature ", "ui", " x"},
       {"(ui): x", "", "ui", "x"},
       {"feat(): x", "feat", "", "x"},
       {"feat( ui ): x", "feat", " ui ", "x"},
+      {"feat(ui!): x", "feat", "ui!", "x"},
       // No ")" followed by a colon and a space or the end.
       {"feat: no scope", std::nullopt, std::nullopt, std::nullopt},
       {"feat(ui):no space", std::nullopt, std::nullopt, std::nullopt},
       {"feat(ui) missing colon", std::nullopt, std::nullopt, std::nullopt},
-      {"feat(ui!): x", std::nullopt, std::nullopt, std::nullopt},
       {"feat(ui", std::nullopt, std::nullopt, std::nullopt},
       {"Merge branch 'x'", std::nullopt, std::nullopt, std::nullopt},
       {"", std::nullopt, std::nullopt, std::nullopt},
@@ -133,8 +134,9 @@ TEST(ParseCommit, ReadsBackWhatTheLayoutWrote) {
       {chore, "50%", "%s %d", "%n", "%%", "%"},
       {feat, "核心", "增加 登录", "完整的\u3000描述", "不兼容", "#4"},
       {feat, "a(b", "x", {}, {}, {}},
-      {feat, "a): b", "c", {}, {}, {}},
       {feat, "x)!: y", "s", {}, {}, {}},
+      {feat, "): x", "s", {}, {}, {}},
+      {feat, "a ): x", "s", {}, {}, {}},
       {feat, "ui", "s): t", {}, {}, {}},
       {feat, "ui", "s", "Closes fix #9", {}, {}},
       {feat, "ui", "s", "Closes fix #9", "note", {}},
@@ -158,7 +160,9 @@ TEST(ParseCommit, ReadsBackWhatTheLayoutWrote) {
   }
 }
 
-TEST(ParseCommit, AmbiguousLayoutReadsAsTheNote) {
+// Where two sets of answers lay out the same text, the one read back lays
+// it out again.
+TEST(ParseCommit, AmbiguousLayouts) {
   // A lone body that reads "BREAKING CHANGE: ..." lays out as a note would.
   const Commit body{CommitTypes[0], "ui", "s", "BREAKING CHANGE: x", {}, {}};
   std::optional<Commit> got = ParseCommit(GenerateCommit(body));
@@ -166,6 +170,13 @@ TEST(ParseCommit, AmbiguousLayoutReadsAsTheNote) {
   EXPECT_EQ(got->Body, std::nullopt);
   EXPECT_EQ(got->BreakingChange, "x");
   EXPECT_EQ(GenerateCommit(*got), GenerateCommit(body));
+  // A scope with "): " in it: the header is read at its first "): ".
+  const Commit scope{CommitTypes[0], "a): b", "c", {}, {}, {}};
+  std::optional<Commit> read = ParseCommit(GenerateCommit(scope));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->Scope, "a");
+  EXPECT_EQ(read->Subject, "b): c");
+  EXPECT_EQ(GenerateCommit(*read), GenerateCommit(scope));
 }
 
 TEST(ParseCommit, ReadsWhatGitCleanedUp) {
