@@ -252,7 +252,7 @@ bool MayHoldComments(std::string_view text) {
 CleanupRules RulesFor(const GitSettings& settings, bool editor_used,
                       std::string_view text) {
   CleanupRules rules;
-  const std::string_view mode = settings.cleanup.value_or("default");
+  const std::string mode = settings.cleanup.value_or("default");
   rules.verbatim = mode == "verbatim";
   // git cuts a verbose commit's message at the scissors line whatever the
   // clean-up; the line is only there when an editor showed the diff.
