@@ -122,8 +122,19 @@ class GitLog : public LogSource {
       argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
-    const int error =
-        posix_spawn(&pid_, git.c_str(), &actions, &attr, argv.data(), environ);
+    // Writing to a pipe, git flushes its output after every commit unless
+    // GIT_FLUSH says otherwise: a write and a switch to the tool each.
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (!std::string_view(*entry).starts_with("GIT_FLUSH=")) {
+        envp.push_back(*entry);
+      }
+    }
+    std::string no_flush = "GIT_FLUSH=0";
+    envp.push_back(no_flush.data());
+    envp.push_back(nullptr);
+    const int error = posix_spawn(&pid_, git.c_str(), &actions, &attr,
+                                  argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(fds[1]);
