@@ -19,6 +19,7 @@ const std::string kCut =
 // The lines of a clean-up as "number:text", one per element.
 std::vector<std::string> Show(const std::vector<MessageLine>& lines) {
   std::vector<std::string> shown;
+  shown.reserve(lines.size());
   for (const MessageLine& line : lines) {
     shown.push_back(std::to_string(line.number) + ":" + std::string(line.text));
   }

@@ -80,8 +80,12 @@ std::optional<Failure> ReadGitConfig(std::string& output) {
             "^(core\\.commentchar|core\\.commentstring|commit\\.cleanup)$"});
   if (run.failure) return run.failure;
   // Status 1 is git's "none of them is set".
-  if (run.signal != 0 || (run.status != 0 && run.status != 1)) {
-    return Failure{"git config: " + run.output};
+  if (run.signal != 0) {
+    return Failure{"git config 被信号 " + std::to_string(run.signal) + " 终止"};
+  }
+  if (run.status != 0 && run.status != 1) {
+    return Failure{"git config 以状态 " + std::to_string(run.status) +
+                   " 结束: " + std::string(TrimSpace(run.output))};
   }
   output = std::move(run.output);
   return std::nullopt;

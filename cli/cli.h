@@ -3,11 +3,11 @@
 // the dialogue and the commit once, and decides the exit status.
 //
 // Exit statuses: 0 after a commit, a usage request or the author notice;
-// those of check/run.h after -check and -check-range;
 // git's own status when git refused the commit; 1 when the commit could not
 // be attempted or the input ended before the required answers; 2 for an
-// option error. When the user interrupts git, or SIGTERM or SIGHUP reach the
-// tool while git runs, the tool ends by that signal.
+// option error; after -check and -check-range, those of check/run.h. When
+// the user interrupts git, or SIGTERM or SIGHUP reach the tool while git
+// runs, the tool ends by that signal.
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 

@@ -69,8 +69,8 @@ std::vector<int> CheckBothWays(const std::string& message) {
     gitcmt::MessageCheckSystem system{
         .editor_used = editor,
         .colour = editor,
-        .read_config = [](std::string& output)
-            -> std::optional<gitcmt::Failure> {
+        .read_config =
+            [](std::string& output) -> std::optional<gitcmt::Failure> {
           output.clear();
           return std::nullopt;
         }};
