@@ -241,12 +241,17 @@ GitSettings ParseConfigList(std::string_view output) {
   return settings;
 }
 
-bool MayHoldComments(std::string_view text) {
-  bool found = false;
-  ForEachLine(text, [&](std::string_view line, size_t) {
-    if (!line.empty() && IsAsciiPunctuation(line.front())) found = true;
-  });
-  return found;
+bool CommentsMayMatter(std::string_view text) {
+  bool header_seen = false;
+  while (!text.empty()) {
+    const size_t feed = text.find('\n');
+    const std::string_view line = text.substr(0, feed);
+    text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
+    if (!line.empty() && IsAsciiPunctuation(line.front())) return true;
+    if (header_seen) return false;
+    header_seen = line.find_first_not_of(kTrailingSpace) != std::string::npos;
+  }
+  return false;
 }
 
 CleanupRules RulesFor(const GitSettings& settings, bool editor_used,

@@ -7,8 +7,8 @@
 //
 // Calling sequence, for one message:
 //
-//   CleanupRules rules = RulesFor(ParseConfigList(config), editor_used,
-//                                 text);
+//   GitSettings settings;  // from git, if CommentsMayMatter(text)
+//   CleanupRules rules = RulesFor(settings, editor_used, text);
 //   std::vector<MessageLine> lines = CleanUp(text, rules);
 //   CheckResult result = CheckLines(lines);
 //   WriteProblems(file_name, result, {}, colour, err);
@@ -41,11 +41,13 @@ struct GitSettings {
 /// commit.cleanup; the last entry of each wins, as it does for git.
 [[nodiscard]] GitSettings ParseConfigList(std::string_view output);
 
-/// Tells whether any line of `text` starts with an ASCII punctuation
-/// character, the characters that git's comment strings start with. When
-/// none does, no setting of git can make a line a comment, and git need not
-/// be asked.
-[[nodiscard]] bool MayHoldComments(std::string_view text);
+/// Tells whether git's comment settings can change the verdict on `text`:
+/// whether a line that decides it (the blank lines at the start, the first
+/// other line, which is the header, and the line after it) starts with an
+/// ASCII punctuation character, as git's comment strings do. Below those,
+/// dropping comment lines or cutting at the scissors line changes nothing
+/// that is checked; when no such line starts so, git need not be asked.
+[[nodiscard]] bool CommentsMayMatter(std::string_view text);
 
 /// How a message is cleaned up before it is checked.
 struct CleanupRules {

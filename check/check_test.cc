@@ -163,11 +163,28 @@ TEST(AutoComment, FindsTheCharacterGitChose) {
   }
 }
 
-TEST(MayHoldComments, OnlyPunctuationStartsOne) {
-  EXPECT_FALSE(MayHoldComments("feat(ui): a\n\nbody 1\n 2\n中文\n\n"));
-  EXPECT_TRUE(MayHoldComments("feat(ui): a\n# c\n"));
-  EXPECT_TRUE(MayHoldComments("feat(ui): a\n\n;"));
-  EXPECT_TRUE(MayHoldComments("// c"));
+TEST(CommentsMayMatter, OnlyOnTheLinesThatDecide) {
+  struct Case {
+    std::string text;
+    bool want;
+  };
+  const Case cases[] = {
+      {"feat(ui): a\n\nbody 1\n 2\n中文\n\n", false},
+      {"feat(ui): a\n\nbody\n# Please enter\n#" + kCut + "\n+diff\n", false},
+      {"feat(ui): a\n\n;", false},
+      {"feat(ui): a\nbody\n# c\n", false},
+      {"", false},
+      {"feat(ui): a\n# c\n", true},
+      {"feat(ui): a", false},
+      {"# c\nfeat(ui): a\n", true},
+      {"\n \n// c\n", true},
+      {"\n\t\r\nfeat(ui): a\n;\n", true},
+      {"#" + kCut + "\nfeat(ui): a\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CommentsMayMatter(c.text), c.want);
+  }
 }
 
 TEST(IsSkippedHeader, GitsOwnAndSquashedHeaders) {

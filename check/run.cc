@@ -193,7 +193,7 @@ class GitLog : public LogSource {
 int CheckMessageText(std::string_view where, std::string_view text,
                      const MessageCheckSystem& system, std::ostream& err) {
   GitSettings settings;
-  if (MayHoldComments(text) && system.read_config) {
+  if (CommentsMayMatter(text) && system.read_config) {
     std::string output;
     if (auto failure = system.read_config(output)) {
       WriteLine(err, failure->text);

@@ -31,7 +31,8 @@ struct MessageCheckSystem {
   bool colour = false;
   /// Runs `git config -z --get-regexp` for the comment and clean-up
   /// settings and sets `output` to what it printed; called at most once,
-  /// and only when a line of the message could be a comment.
+  /// and only when those settings could change the verdict (see
+  /// `CommentsMayMatter`).
   std::function<std::optional<Failure>(std::string& output)> read_config;
 };
 

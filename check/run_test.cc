@@ -35,7 +35,7 @@ struct FakeSystem {
   }
 };
 
-TEST(CheckMessageText, AsksGitOnlyWhenALineCouldBeAComment) {
+TEST(CheckMessageText, AsksGitOnlyWhenItsSettingsCouldMatter) {
   struct Case {
     std::string name;
     std::string text;
@@ -55,8 +55,10 @@ TEST(CheckMessageText, AsksGitOnlyWhenALineCouldBeAComment) {
       {"semicolon", "feat(ui): a\n; c\n", "core.commentchar\n;\0"s, true, 1, 0},
       {"hash is text under semicolon", "feat(ui): a\n# c\n",
        "core.commentchar\n;\0"s, true, 1, 1},
-      {"auto", "feat(ui): a\n\n#1 done\n; Please\nbody\n",
+      {"auto", "feat(ui): a\n;\n\n#1 done\n; Please\nbody\n",
        "core.commentchar\nauto\0"s, true, 1, 0},
+      {"comments below the decisive lines",
+       "feat(ui): a\n\nbody\n# Please enter\n", "", true, 0, 0},
       {"whitespace clean-up keeps comments", "feat(ui): a\n# c\n",
        "commit.cleanup\nwhitespace\0"s, true, 1, 1},
       {"only comments is skipped", "# a\n# b\n", "", true, 1, 0},

@@ -154,10 +154,15 @@ body
   expect_bytes "$ERR" ""
 }
 
-@test "a message with no line that could be a comment runs no git; one with such a line runs one" {
+@test "git is asked for its comment settings only when they could change the verdict" {
   use_fake_git
   export FAKE_GIT_DO='printf "core.commentchar\n;\0"'
   printf 'feat(ui): x\n\nbody\n' > "$IN"
+  run_cmt_on_input -check -
+  expect_status 0
+  expect_git_not_run
+  # Comments below the header and its blank line change nothing checked.
+  printf 'feat(ui): x\n\nbody\n\n# Please enter the message\n#\n' > "$IN"
   run_cmt_on_input -check -
   expect_status 0
   expect_git_not_run
@@ -243,10 +248,12 @@ git log 以状态 128 结束，无法检查范围 \"no-such-branch\"
   export FAKE_GIT_DO='printf "1111111 a\nfeature(ui): x\n\0002222222 a\nfeat"; echo "fatal: object broken" >&2; exit 128'
   run_cmt "" -check-range HEAD
   expect_status 2
-  expect_bytes "$ERR" "1111111:1:1: 错误: 未知的提交类型 'feature'，允许的类型为 feat、fix、docs、style、refactor、perf、test、chore；是否想写 'feat'?
+  # git's own line reaches standard error straight, whenever git writes it.
+  grep -qx 'fatal: object broken' "$ERR"
+  grep -vx 'fatal: object broken' "$ERR" > "$BATS_TEST_TMPDIR/ours"
+  expect_bytes "$BATS_TEST_TMPDIR/ours" "1111111:1:1: 错误: 未知的提交类型 'feature'，允许的类型为 feat、fix、docs、style、refactor、perf、test、chore；是否想写 'feat'?
 feature(ui): x
 ^
-fatal: object broken
 git log 以状态 128 结束，无法检查范围 \"HEAD\"
 "
   export FAKE_GIT_DO='printf "1111111 a\nfeat(ui): x\n\0002222222 a\nfeat"; kill -KILL $$'
