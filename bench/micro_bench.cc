@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "base/text.h"
-#include "commit/commit.h"
+#include "convention/convention.h"
 #include "dialogue/dialogue.h"
 
 namespace gitcmt {

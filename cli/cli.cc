@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "base/text.h"
+#include "check/run.h"
 #include "cli/author_config.h"
 #include "cli/console.h"
 #include "commit/commit.h"
 #include "commit/kept.h"
 #include "commit/signals.h"
+#include "convention/convention.h"
 #include "dialogue/complete.h"
 #include "dialogue/editor.h"
 
@@ -271,6 +273,8 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     return 0;
   }
   if (options.retry) return Retry(parsed, out, err);
+  if (options.check) return CheckFile(*options.check, err);
+  if (options.check_range) return CheckRange(*options.check_range, err);
 
   std::string message;
   bool at_terminal = false;

@@ -11,9 +11,9 @@
 // Exit statuses: 0 after a commit, a usage request or the author notice;
 // git's own status when git refused the commit; 1 when the commit could not
 // be attempted, the input ended before the required answers, or -retry found
-// no kept message; 2 for an option error. When the user interrupts git, or
-// SIGTERM or SIGHUP reach the tool while git runs, the tool ends by that
-// signal.
+// no kept message; 2 for an option error; after -check and -check-range,
+// those of check/run.h. When the user interrupts git, or SIGTERM or SIGHUP
+// reach the tool while git runs, the tool ends by that signal.
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 
@@ -89,7 +89,8 @@ using EditorOpener = std::unique_ptr<LineSource> (*)();
 /// answers are read through the editor that `open_editor` gives when the
 /// dialogue starts, or from `in` when there is none; everything the tool
 /// says goes to `out`, and only option errors and the usage listing go to
-/// `err`. Returns the exit status.
+/// `err`, but for -check and -check-range, which run the checks of
+/// check/run.h with their diagnostics on `err`. Returns the exit status.
 [[nodiscard]] int Run(int argc, const char* const argv[], StdinReader& in,
                       std::ostream& out, std::ostream& err,
                       EditorOpener open_editor = nullptr);

@@ -33,71 +33,7 @@ std::optional<Failure> FindGit(std::optional<std::string>& path) {
   return std::nullopt;
 }
 
-constexpr std::string_view kBreaking = "BREAKING CHANGE: ";
-constexpr std::string_view kCloses = "Closes fix ";
-
-size_t MessageSize(const Commit& commit) {
-  size_t size =
-      commit.Type.Name.size() + commit.Scope.size() + commit.Subject.size() + 6;
-  if (commit.Body) size += commit.Body->size() + 2;
-  if (commit.BreakingChange) {
-    size += kBreaking.size() + commit.BreakingChange->size() + 2;
-  }
-  if (commit.Closes) size += kCloses.size() + commit.Closes->size();
-  return size;
-}
-
-// Appends "type(scope): subject" and two line feeds.
-void AppendHeader(const Commit& commit, std::string& message) {
-  message.append(commit.Type.Name);
-  message += '(';
-  message += commit.Scope;
-  message += "): ";
-  message += commit.Subject;
-  message += "\n\n";
-}
-
-// Appends what follows the body: the note and the issues, when present.
-void AppendTail(const Commit& commit, std::string& message) {
-  if (commit.BreakingChange) {
-    message += kBreaking;
-    message += *commit.BreakingChange;
-    message += "\n\n";
-  }
-  if (commit.Closes) {
-    message += kCloses;
-    message += *commit.Closes;
-  }
-}
-
 }  // namespace
-
-std::string GenerateCommit(const Commit& commit) {
-  std::string message;
-  message.reserve(MessageSize(commit));
-  AppendHeader(commit, message);
-  if (commit.Body) {
-    message += *commit.Body;
-    message += "\n\n";
-  }
-  AppendTail(commit, message);
-  return message;
-}
-
-std::string GenerateCommit(Commit&& commit) {
-  if (!commit.Body) return GenerateCommit(std::as_const(commit));
-  const size_t size = MessageSize(commit);
-  std::string header;
-  AppendHeader(commit, header);
-  // The body stays where it is, unless its storage is too small for the
-  // whole message; the header goes in front of it.
-  std::string message = std::move(*commit.Body);
-  message.reserve(size);
-  message.insert(0, header);
-  message += "\n\n";
-  AppendTail(commit, message);
-  return message;
-}
 
 std::vector<std::string> GitArguments(const std::string& message_path,
                                       bool amend, bool sign,

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The commit hand-off: lays a filled `Commit` out as message text and commits
-// that text by running `git commit -F` on a temporary file.
+// The commit hand-off: commits a message text (laid out by `GenerateCommit`
+// of convention/convention.h) by running `git commit -F` on a temporary file.
 //
 // Calling sequence:
 //
-//   std::string message = GenerateCommit(std::move(commit));
 //   GitResult result = GitCommit(message, amend, sign, out);
 //
 // `GitCommit` owns the message file from its creation to its removal. The
@@ -33,24 +32,6 @@
 #include "commit/spawn.h"
 
 namespace gitcmt {
-
-/// Returns the message text for `commit`: the header "type(scope): subject",
-/// two line feeds, then the body, "BREAKING CHANGE: " with the note, and
-/// "Closes fix " with the issues, each only when present. The body and the
-/// note are each followed by two line feeds; the issues end the text with no
-/// line feed after them. The texts are copied as they are.
-///
-/// Example:
-///
-///   fix(parser): handle empty input\n
-///   \n
-///   Closes fix #12
-[[nodiscard]] std::string GenerateCommit(const Commit& commit);
-
-/// Returns the same text, built in the storage of the body when there is
-/// one, so that a huge body is never held twice: the body is moved from and
-/// left unspecified.
-[[nodiscard]] std::string GenerateCommit(Commit&& commit);
 
 /// Returns the arguments after the program name for committing with the
 /// message in `message_path`: "commit", then "--amend" and "-S" when asked

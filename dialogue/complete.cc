@@ -2,8 +2,10 @@
 #include "dialogue/complete.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/text.h"
+#include "convention/convention.h"
 #include "dialogue/dialogue.h"
 
 namespace gitcmt {
@@ -20,21 +22,13 @@ bool IsControl(char c) {
 
 // The scope that `subject` names, or an empty view.
 std::string_view ScopeOf(std::string_view subject) {
-  size_t type_end = 0;
-  while (type_end < subject.size() && IsTypeByte(subject[type_end])) {
-    ++type_end;
-  }
-  if (type_end == 0 || type_end == subject.size() || subject[type_end] != '(') {
+  std::optional<Header> header = ParseHeader(subject);
+  if (!header || header->type.empty() ||
+      !std::all_of(header->type.begin(), header->type.end(), IsTypeByte)) {
     return {};
   }
-  size_t close = subject.find(')', type_end + 1);
-  if (close == std::string_view::npos) return {};
-  std::string_view scope = subject.substr(type_end + 1, close - type_end - 1);
-  std::string_view rest = subject.substr(close + 1);
-  if (!rest.empty() && rest.front() == '!') rest.remove_prefix(1);
-  if (rest.empty() || rest.front() != ':') return {};
-  if (rest.size() > 1 && rest[1] != ' ') return {};
-  if (scope.find('(') != std::string_view::npos) return {};
+  std::string_view scope = header->scope;
+  if (scope.find_first_of("()") != std::string_view::npos) return {};
   if (std::any_of(scope.begin(), scope.end(), IsControl)) return {};
   if (TrimSpace(scope) != scope) return {};
   return scope;

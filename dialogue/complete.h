@@ -19,11 +19,11 @@ namespace gitcmt {
 
 /// Returns the scopes named by the commit subjects in `subjects` (one per
 /// line, as `git log --format=%s` prints them), most recent first, each once.
-/// A subject names a scope when it starts with a type word (ASCII letters,
-/// digits, "-" or "_"), then "(", the scope, ")", an optional "!", ":" and a
-/// space or the end of the line. Scopes that are empty, hold "(" or ")", or
-/// hold a byte below 0x20 or 0x7f are left out; so are scopes that lose or
-/// change anything to white-space trimming.
+/// A subject names a scope when `ParseHeader` (convention/convention.h)
+/// finds one and its type is a word of ASCII letters, digits, "-" or "_".
+/// Scopes that are empty, hold "(" or ")", or hold a byte below 0x20 or 0x7f
+/// are left out; so are scopes that lose or change anything to white-space
+/// trimming.
 [[nodiscard]] std::vector<std::string> ScopesFromSubjects(
     std::string_view subjects);
 

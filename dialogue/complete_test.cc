@@ -35,6 +35,9 @@ TEST(ScopesFromSubjects, TakesTheScopeOfEachHeader) {
        "feat(ui) missing colon\nfeat(ui):no space\nfeat(): empty\n"
        "feat(a(b)): nested\nfeat(ui\n",
        {}},
+      {"a lone parenthesis",
+       "feat(a(b): x\nfix(a)b): y\nfeat(ok): z\n",
+       {"ok"}},
       {"control bytes and untrimmed scopes left out",
        "fix(a\tb): x\nfix( ui): x\nfix(ui ): x\nfix(\x7f): x\nfix(ok): y\n",
        {"ok"}},

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The console dialogue: the source of answers, the commit-type catalogue and
-// the six questions.
+// The console dialogue: the source of answers and the six questions, over
+// the commit-type catalogue of convention/convention.h.
 //
 // Calling sequence: choose one `LineSource` when the program starts (a
 // `StdinReader` over standard input, or the terminal editor of editor.h when
@@ -19,7 +19,6 @@
 #ifndef DIALOGUE_DIALOGUE_H_
 #define DIALOGUE_DIALOGUE_H_
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -28,20 +27,9 @@
 #include <string_view>
 
 #include "base/types.h"
+#include "convention/convention.h"
 
 namespace gitcmt {
-
-/// The commit types, in the order they are listed and numbered from 1.
-inline constexpr std::array<CommitType, 8> CommitTypes = {{
-    {"feat", "新的功能"},
-    {"fix", "修补错误"},
-    {"docs", "文档修改"},
-    {"style", "格式变化"},
-    {"refactor", "重构代码"},
-    {"perf", "性能提高"},
-    {"test", "测试用例"},
-    {"chore", "构建变动"},
-}};
 
 /// The six questions, in the order they are asked. An editor completes the
 /// type's name at `kType` and a scope used before at `kScope`.

@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: MIT
+#include "check/check.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gitcmt {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kCut =
+    " ------------------------ >8 ------------------------";
+
+// The lines of a clean-up as "number:text", one per element.
+std::vector<std::string> Show(const std::vector<MessageLine>& lines) {
+  std::vector<std::string> shown;
+  shown.reserve(lines.size());
+  for (const MessageLine& line : lines) {
+    shown.push_back(std::to_string(line.number) + ":" + std::string(line.text));
+  }
+  return shown;
+}
+
+TEST(CleanUp, AsGitDoes) {
+  const CleanupRules strip{.verbatim = false,
+                           .strip_comments = true,
+                           .cut_at_scissors = true,
+                           .comment = "#"};
+  CleanupRules keep = strip;
+  keep.strip_comments = false;
+  keep.cut_at_scissors = false;
+  CleanupRules semicolon = strip;
+  semicolon.comment = ";";
+  CleanupRules verbatim = keep;
+  verbatim.verbatim = true;
+  struct Case {
+    std::string name;
+    std::string text;
+    CleanupRules rules;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"plain",
+       "feat(ui): a\n\nbody\n",
+       strip,
+       {"1:feat(ui): a", "2:", "3:body"}},
+      {"blank runs, ends and trailing space",
+       "\n \n\tfeat(ui): a \t\r\n\n\n\nbody  \n\n\n",
+       strip,
+       {"3:\tfeat(ui): a", "6:", "7:body"}},
+      {"CRLF",
+       "feat(ui): a\r\n\r\nbody\r\n",
+       strip,
+       {"1:feat(ui): a", "2:", "3:body"}},
+      {"comments dropped, not counted as blank",
+       "# top\nfeat(ui): a\n# between\nbody\n\n# end\n",
+       strip,
+       {"2:feat(ui): a", "4:body"}},
+      {"comments kept",
+       "# top\nfeat(ui): a\n",
+       keep,
+       {"1:# top", "2:feat(ui): a"}},
+      {"a comment string", "; c\n# kept\n", semicolon, {"2:# kept"}},
+      {"a multi-byte comment string",
+       "// c\nfeat(ui): a\n",
+       {.verbatim = false,
+        .strip_comments = true,
+        .cut_at_scissors = false,
+        .comment = "//"},
+       {"2:feat(ui): a"}},
+      {"scissors",
+       "feat(ui): a\n\n#" + kCut + "\ndiff --git\n+x\n",
+       strip,
+       {"1:feat(ui): a"}},
+      {"scissors of another comment character is text",
+       "feat(ui): a\n;" + kCut + "\n",
+       strip,
+       {"1:feat(ui): a", "2:;" + kCut}},
+      {"scissors first", "#" + kCut + "\nfeat(ui): a\n", strip, {}},
+      {"scissors without its line feed is text",
+       "feat(ui): a\n#" + kCut,
+       keep,
+       {"1:feat(ui): a", "2:#" + kCut}},
+      {"only comments", "# a\n#\n", strip, {}},
+      {"verbatim keeps all",
+       "\nfeat(ui): a \n\n\n",
+       verbatim,
+       {"1:", "2:feat(ui): a ", "3:", "4:"}},
+      {"no final line feed",
+       "feat(ui): a\n\nb",
+       strip,
+       {"1:feat(ui): a", "2:", "3:b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Show(CleanUp(c.text, c.rules)), c.want);
+  }
+}
+
+TEST(RulesFor, FollowsGitsSettings) {
+  struct Case {
+    std::string name;
+    GitSettings settings;
+    bool editor;
+    bool strip, cut, verbatim;
+    std::string comment;
+  };
+  const Case cases[] = {
+      {"editor, no settings", {}, true, true, true, false, "#"},
+      {"no editor", {}, false, false, false, false, "#"},
+      {"strip without editor", {{}, "strip"}, false, true, false, false, "#"},
+      {"whitespace", {{}, "whitespace"}, true, false, true, false, "#"},
+      {"scissors", {{}, "scissors"}, true, false, true, false, "#"},
+      {"verbatim", {{}, "verbatim"}, true, false, true, true, "#"},
+      {"default", {{}, "default"}, true, true, true, false, "#"},
+      {"comment character", {";", {}}, true, true, true, false, ";"},
+      {"comment string", {"//", {}}, true, true, true, false, "//"},
+      {"auto", {"auto", {}}, true, true, true, false, "#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CleanupRules rules = RulesFor(c.settings, c.editor, "feat(ui): a\n# c\n");
+    EXPECT_EQ(rules.strip_comments, c.strip);
+    EXPECT_EQ(rules.cut_at_scissors, c.cut);
+    EXPECT_EQ(rules.verbatim, c.verbatim);
+    EXPECT_EQ(rules.comment, c.comment);
+  }
+}
+
+TEST(ParseConfigList, LastOneWins) {
+  GitSettings settings = ParseConfigList(
+      "core.commentchar\n;\0commit.cleanup\nstrip\0"
+      "core.commentstring\n//\0other.key\nx\0bare\0"s);
+  EXPECT_EQ(settings.comment, "//");
+  EXPECT_EQ(settings.cleanup, "strip");
+  EXPECT_EQ(ParseConfigList("").comment, std::nullopt);
+}
+
+TEST(AutoComment, FindsTheCharacterGitChose) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"no comments", "feat(ui): a\n", "#"},
+      {"hash", "feat(ui): a\n# Please enter\n#\n", "#"},
+      {"user wrote a hash line", "feat(ui): a\n\n#1 done\n; Please enter\n;\n",
+       ";"},
+      {"two taken", "x\n#1\n;2\n@ Please\n", "@"},
+      {"scissors decides", "x\n#1\n;" + kCut + "\n#diff\n", ";"},
+      {"user's later character is not git's", "x\n#1\n; Please\n;\n$ user\n",
+       ";"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AutoComment(c.text), c.want);
+  }
+}
+
+TEST(CommentsMayMatter, OnlyOnTheLinesThatDecide) {
+  struct Case {
+    std::string text;
+    bool want;
+  };
+  const Case cases[] = {
+      {"feat(ui): a\n\nbody 1\n 2\n中文\n\n", false},
+      {"feat(ui): a\n\nbody\n# Please enter\n#" + kCut + "\n+diff\n", false},
+      {"feat(ui): a\n\n;", false},
+      {"feat(ui): a\nbody\n# c\n", false},
+      {"", false},
+      {"feat(ui): a\n# c\n", true},
+      {"feat(ui): a", false},
+      {"# c\nfeat(ui): a\n", true},
+      {"\n \n// c\n", true},
+      {"\n\t\r\nfeat(ui): a\n;\n", true},
+      {"#" + kCut + "\nfeat(ui): a\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CommentsMayMatter(c.text), c.want);
+  }
+}
+
+TEST(IsSkippedHeader, GitsOwnAndSquashedHeaders) {
+  for (const char* header :
+       {"Merge branch 'topic'", "Merge branch 'topic' into main",
+        "Merge branches 'a' and 'b'", "Merge tag 'v1.0'",
+        "Merge remote-tracking branch 'origin/main'", "Merge commit 'abc123'",
+        "Merge branch 'main' of https://example.org/x",
+        "Merge pull request #12 from someone/topic", "Revert \"feat(ui): a\"",
+        "Reapply \"feat(ui): a\"", "fixup! feat(ui): a", "squash! x",
+        "amend! feat(ui): a", "1.2.3", "v2.0.0-rc.1", "1.0.0+build.5",
+        "v10.20"}) {
+    SCOPED_TRACE(header);
+    EXPECT_TRUE(IsSkippedHeader(header));
+  }
+  for (const char* header :
+       {"Merge stuff", "Merge", "Revert \"x", "Revert x", "fixup!x", "1", "v1",
+        "1.2.3 release", "1.2.", "v1.2-", "version 1.2.3", "feat(ui): a"}) {
+    SCOPED_TRACE(header);
+    EXPECT_FALSE(IsSkippedHeader(header));
+  }
+}
+
+TEST(CloseType, SuggestsTheMeantType) {
+  struct Case {
+    std::string word;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"feature", "feat"},
+      {"fixes", "fix"},
+      {"doc", "docs"},
+      {"tests", "test"},
+      {"refactoring", "refactor"},
+      {"Feat", "feat"},
+      {"feat ", "feat"},
+      {"FIX", "fix"},
+      {"perfs", "perf"},
+      {"chores", "chore"},
+      {"stlye", "style"},
+      {"fxi", "fix"},
+      {"update", ""},
+      {"ci", ""},
+      {"f", ""},
+      {"build", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(CloseType(c.word), c.want);
+  }
+}
+
+// Each rule broken once, each skipped kind and the good forms, through the
+// hook's clean-up with an editor.
+TEST(CheckLines, TheRules) {
+  struct Case {
+    std::string message;
+    CheckResult::Verdict verdict;
+    // "line:column:start of the text" of each problem.
+    std::vector<std::string> problems = {};
+  };
+  using V = CheckResult::Verdict;
+  const Case cases[] = {
+      {"feat(ui): add login\n", V::kConforms},
+      {"feat(ui): add login\n\nbody\nmore\n\nBREAKING CHANGE: x\n",
+       V::kConforms},
+      {"feat(api)!: drop v1\n\nBREAKING-CHANGE: gone\n", V::kConforms},
+      {"fix(a(b): x\n", V::kConforms},
+      {"fix(a ): b): x\n", V::kConforms},
+      {"fix(): b): x\n", V::kConforms},
+      {"chore(核心): 增加 登录\n", V::kConforms},
+      {"docs(readme): " + std::string(5000, 'x') + "\n", V::kConforms},
+      {"# only a comment\n", V::kSkipped},
+      {"\n\n", V::kSkipped},
+      {"Merge branch 'topic'\nno blank line\n", V::kSkipped},
+      {"Revert \"feat(ui): x\"\n\nThis reverts commit abc.\n", V::kSkipped},
+      {"fixup! feat(ui): x\n", V::kSkipped},
+      {"v1.2.3\n", V::kSkipped},
+      {"feature(ui): x\n", V::kBroken, {"1:1:未知的提交类型 'feature'"}},
+      {"Feat(ui): x\n", V::kBroken, {"1:1:未知的提交类型 'Feat'"}},
+      {"feat (ui): x\n", V::kBroken, {"1:1:未知的提交类型 'feat '"}},
+      {"update readme\n", V::kBroken, {"1:1:头部 'update readme' 不是"}},
+      {"feat: x\n", V::kBroken, {"1:5:类型 'feat' 之后缺少范围"}},
+      {"feat!: x\n", V::kBroken, {"1:5:类型 'feat' 之后缺少范围"}},
+      {"fixes: x\n", V::kBroken, {"1:1:未知的提交类型 'fixes'"}},
+      {"feat(ui x\n", V::kBroken, {"1:10:范围缺少 ')'"}},
+      {"feat(ui):x\n", V::kBroken, {"1:9:范围之后是 ':x'"}},
+      {"feat(ui) x\n", V::kBroken, {"1:9:范围之后是 ' x'"}},
+      {"feat(): x\n", V::kBroken, {"1:6:范围为空"}},
+      {"feat( ui): x\n", V::kBroken, {"1:6:范围 ' ui' 的首尾有空白"}},
+      {"feat(ui ): x\n", V::kBroken, {"1:8:范围 'ui ' 的首尾有空白"}},
+      {"feat(界面\u3000): x\n", V::kBroken, {"1:8:范围 '界面\u3000'"}},
+      {"feat(ui): \n", V::kBroken, {"1:10:描述为空"}},
+      {"feat(ui):  x\n", V::kBroken, {"1:11:描述以空白开头"}},
+      {"feat(界面): \u3000x\n", V::kBroken, {"1:11:描述以空白开头"}},
+      {"feat(ui): x\nbody\n", V::kBroken, {"2:1:头部之后应空一行"}},
+      {"# c\nfeat(ui): x\n# c\nbody\n", V::kBroken, {"4:1:头部之后应空一行"}},
+      {"fix: x\nbody\n",
+       V::kBroken,
+       {"1:4:类型 'fix' 之后缺少范围", "2:1:头部之后应空一行"}},
+  };
+  const CleanupRules rules{.verbatim = false,
+                           .strip_comments = true,
+                           .cut_at_scissors = true,
+                           .comment = "#"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::vector<MessageLine> lines = CleanUp(c.message, rules);
+    const CheckResult result = CheckLines(lines);
+    EXPECT_EQ(result.verdict, c.verdict);
+    ASSERT_EQ(result.problems.size(), c.problems.size());
+    for (size_t i = 0; i < c.problems.size(); ++i) {
+      const Problem& problem = result.problems[i];
+      const std::string shown = std::to_string(problem.line) + ":" +
+                                std::to_string(problem.column) + ":" +
+                                problem.text;
+      EXPECT_TRUE(shown.starts_with(c.problems[i])) << shown;
+    }
+  }
+}
+
+TEST(CheckLines, SaysWhatIsAllowedAndWhatWasMeant) {
+  const std::vector<MessageLine> lines = {{"feature(ui): x", 1}};
+  const CheckResult result = CheckLines(lines);
+  ASSERT_EQ(result.problems.size(), 1u);
+  EXPECT_EQ(result.problems[0].text,
+            "未知的提交类型 'feature'，允许的类型为 "
+            "feat、fix、docs、style、refactor、perf、test、chore；是否想写 "
+            "'feat'?");
+}
+
+TEST(WriteProblems, CompilerFormatWithACaret) {
+  const std::string header = "feat(界面):  x";
+  const std::string body = "\tbody\x1b[31m";
+  CheckResult result;
+  result.verdict = CheckResult::Verdict::kBroken;
+  result.problems = {{1, 11, "描述以空白开头", header}, {2, 3, "第二行", body}};
+  struct Case {
+    std::string name;
+    std::optional<std::string_view> header;
+    bool colour;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"file", std::nullopt, false,
+       "m:1:11: 错误: 描述以空白开头\n"
+       "feat(界面):  x\n"
+       "            ^\n"
+       "m:2:3: 错误: 第二行\n"
+       "\tbody?[31m\n"
+       "\t ^\n"},
+      {"commit", std::string_view(header), false,
+       "m:1:11: 错误: 描述以空白开头\n"
+       "feat(界面):  x\n"
+       "            ^\n"
+       "m:2:3: 错误: 第二行\n"
+       "feat(界面):  x\n"
+       "\tbody?[31m\n"
+       "\t ^\n"},
+      {"colour", std::nullopt, true,
+       "\033[1mm:1:11: \033[1;31m错误:\033[0m\033[1m 描述以空白开头\033[0m\n"
+       "feat(界面):  x\n"
+       "            \033[1;32m^\033[0m\n"
+       "\033[1mm:2:3: \033[1;31m错误:\033[0m\033[1m 第二行\033[0m\n"
+       "\tbody?[31m\n"
+       "\t \033[1;32m^\033[0m\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream err;
+    WriteProblems("m", result, c.header, c.colour, err);
+    EXPECT_EQ(err.str(), c.want);
+  }
+}
+
+TEST(LogSplitter, CommitsAcrossAnyChunks) {
+  const std::string log =
+      "abc1234 p1\nfeat(ui): a\n\nbody\n\0"
+      "def5678 p1 p2\nMerge branch 'x'\n\0"
+      "0123456 \nroot\n\0"s;
+  for (size_t chunk : {size_t{1}, size_t{2}, size_t{7}, log.size()}) {
+    SCOPED_TRACE(chunk);
+    LogSplitter splitter;
+    std::vector<std::string> seen;
+    for (size_t at = 0; at < log.size(); at += chunk) {
+      splitter.Feed(std::string_view(log).substr(at, chunk),
+                    [&](const LogSplitter::Entry& entry) {
+                      seen.push_back(std::string(entry.id) + "/" +
+                                     std::to_string(entry.parents) + "/" +
+                                     std::string(entry.message));
+                    });
+    }
+    EXPECT_FALSE(splitter.Pending());
+    EXPECT_EQ(seen, (std::vector<std::string>{"abc1234/1/feat(ui): a\n\nbody\n",
+                                              "def5678/2/Merge branch 'x'\n",
+                                              "0123456/0/root\n"}));
+  }
+}
+
+}  // namespace
+}  // namespace gitcmt

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// The two checks as the command line runs them: `-check FILE`, the message
+// of a commit-msg hook (or any file, or standard input), and `-check-range
+// RANGE`, the messages of a range of commits, which one `git log` process
+// streams. The platform (the file, git, the terminal) comes in through thin
+// seams, so that the logic above it is tested with texts in memory.
+//
+// Exit statuses: 0 when every message conforms or is skipped, 1 when one
+// does not conform, 2 when the check could not be done (the file could not
+// be read, git could not be run or failed, the range holds no commit).
+// Diagnostics and failures go to the given error stream.
+#ifndef CHECK_RUN_H_
+#define CHECK_RUN_H_
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "base/types.h"
+
+namespace gitcmt {
+
+/// What a message check needs from its surroundings.
+struct MessageCheckSystem {
+  /// Whether git opened an editor on the message (a commit-msg hook is told
+  /// so by GIT_EDITOR, which git sets to ":" when it opens none).
+  bool editor_used = true;
+  /// Whether the diagnostics are coloured.
+  bool colour = false;
+  /// Runs `git config -z --get-regexp` for the comment and clean-up
+  /// settings and sets `output` to what it printed; called at most once,
+  /// and only when those settings could change the verdict (see
+  /// `CommentsMayMatter`).
+  std::function<std::optional<Failure>(std::string& output)> read_config;
+};
+
+/// Checks the message `text`, read from `where`, as git will store it, and
+/// writes its problems to `err`. Returns 0, 1 or 2.
+[[nodiscard]] int CheckMessageText(std::string_view where,
+                                   std::string_view text,
+                                   const MessageCheckSystem& system,
+                                   std::ostream& err);
+
+/// The output of a `git log` that is running.
+class LogSource {
+ public:
+  virtual ~LogSource() = default;
+  /// Reads at most `size` bytes of the output into `buffer`; returns how
+  /// many (0 at its end), or -1 when the read failed.
+  virtual long Read(char* buffer, size_t size) = 0;
+  /// Waits for git's end; fails unless it exited with status 0.
+  [[nodiscard]] virtual std::optional<Failure> Finish() = 0;
+};
+
+/// Checks every commit that `log` (the output of `git log -z
+/// --format="%h %p%n%B"` for `range`) holds, one at a time, and ends with
+/// the summary line. Commits with more than one parent are skipped. Returns
+/// 0, 1 or 2.
+[[nodiscard]] int CheckLog(std::string_view range, LogSource& log, bool colour,
+                           std::ostream& err);
+
+/// `-check FILE`: checks the message in the file at `path` ("-" for
+/// standard input) as a commit-msg hook, with git's settings, GIT_EDITOR,
+/// and colour when standard error is a terminal and NO_COLOR is unset.
+[[nodiscard]] int CheckFile(std::string_view path, std::ostream& err);
+
+/// `-check-range RANGE`: checks the commits of `range` through one `git log`
+/// in the current directory, git's errors going to the tool's standard
+/// error.
+[[nodiscard]] int CheckRange(std::string_view range, std::ostream& err);
+
+}  // namespace gitcmt
+
+#endif  // CHECK_RUN_H_
