@@ -22,6 +22,9 @@ namespace {
 
 constexpr std::string_view kDefaultProgram = "git-cmt";
 constexpr std::string_view kInputEnded = "输入已结束，未提交任何内容";
+constexpr std::string_view kKeptHint =
+    "上次未能提交的提交信息仍保存着：在各问题按 ↑ 可取回其中的回答，"
+    "或用 git cmt -retry 原样提交";
 constexpr std::string_view kNothingKept = "没有可以重新提交的提交信息";
 constexpr std::string_view kRule = "----------------------------------------";
 
@@ -66,6 +69,24 @@ ParsedCommandLine OptionError(std::string_view message,
   WriteLine(err, message);
   Usage(program, err);
   return {.options = {}, .git_args = {}, .exit_status = 2};
+}
+
+// The answers of a kept message, for Up; none when it does not follow the
+// convention (git's editor may have changed it).
+RecalledAnswers RecalledFrom(std::string_view kept) {
+  std::optional<Commit> commit = ParseCommit(kept);
+  if (!commit) return {};
+  RecalledAnswers recalled;
+  recalled[static_cast<size_t>(Question::kType)] =
+      std::string(commit->Type.Name);
+  recalled[static_cast<size_t>(Question::kScope)] = std::move(commit->Scope);
+  recalled[static_cast<size_t>(Question::kSubject)] =
+      std::move(commit->Subject);
+  recalled[static_cast<size_t>(Question::kBody)] = std::move(commit->Body);
+  recalled[static_cast<size_t>(Question::kBreakingChange)] =
+      std::move(commit->BreakingChange);
+  recalled[static_cast<size_t>(Question::kCloses)] = std::move(commit->Closes);
+  return recalled;
 }
 
 int InputEnded(std::ostream& out) {
@@ -247,14 +268,18 @@ void Author(std::ostream& out) {
   out.flush();
 }
 
-std::unique_ptr<LineSource> OpenEditorForRepository() {
-  return OpenTerminalEditor([] {
-    constexpr int kCommits = 1000;
-    constexpr int kTimeoutMs = 300;
-    std::optional<std::string> subjects = RecentSubjects(kCommits, kTimeoutMs);
-    if (!subjects) return std::vector<std::string>{};
-    return ScopesFromSubjects(*subjects);
-  });
+std::unique_ptr<LineSource> OpenEditorForRepository(
+    const RecallSource& recall) {
+  return OpenTerminalEditor(
+      [] {
+        constexpr int kCommits = 1000;
+        constexpr int kTimeoutMs = 300;
+        std::optional<std::string> subjects =
+            RecentSubjects(kCommits, kTimeoutMs);
+        if (!subjects) return std::vector<std::string>{};
+        return ScopesFromSubjects(*subjects);
+      },
+      recall);
 }
 
 int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
@@ -278,13 +303,24 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
 
   std::string message;
   bool at_terminal = false;
+  std::optional<std::string> git_dir;
   {
     // The answers live only until the message is laid out, and the message
     // takes over the body's storage, so that a huge answer is held once,
     // never twice. The editor goes with them: the terminal is the user's
     // again while git runs.
+    // At a terminal, a message that git refused before is told of, and its
+    // answers come back under Up.
+    auto recall = [&git_dir, &out]() -> RecalledAnswers {
+      git_dir = FindGitDirectory();
+      std::optional<std::string> kept;
+      if (git_dir) kept = ReadKeptMessage(*git_dir);
+      if (!kept) return {};
+      WriteLine(out, kKeptHint);
+      return RecalledFrom(*kept);
+    };
     std::unique_ptr<LineSource> editor =
-        open_editor != nullptr ? open_editor() : nullptr;
+        open_editor != nullptr ? open_editor(recall) : nullptr;
     at_terminal = editor != nullptr;
     LineSource& answers = editor ? *editor : static_cast<LineSource&>(in);
     const CommitType* type = InputType(answers, out);
@@ -305,7 +341,7 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
 
   // At a terminal, where a person may have left a message for -retry, a
   // commit supersedes it; a script's commit runs git once, as it always did.
-  return CommitMessage(message, parsed, at_terminal, std::nullopt, out, err);
+  return CommitMessage(message, parsed, at_terminal, git_dir, out, err);
 }
 
 }  // namespace gitcmt

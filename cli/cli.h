@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "dialogue/editor.h"
 
 namespace gitcmt {
 
@@ -75,14 +76,17 @@ void Author(std::ostream& out);
 
 /// Opens the source of answers for a person at a terminal (see
 /// dialogue/editor.h), whose Tab completes the scopes of the most recent
-/// commits in the repository of the current directory; nullptr when no
-/// terminal editor can be used.
-using EditorOpener = std::unique_ptr<LineSource> (*)();
+/// commits in the repository of the current directory and whose Up brings
+/// back first what `recall` gives, called only when the editor opens;
+/// nullptr when no terminal editor can be used.
+using EditorOpener =
+    std::unique_ptr<LineSource> (*)(const RecallSource& recall);
 
 /// The `EditorOpener` of the tool: the terminal editor, with the scopes of
 /// the last 1000 commits, read on the first Tab at the scope question by a
 /// `git log` that may take 300 ms at most.
-[[nodiscard]] std::unique_ptr<LineSource> OpenEditorForRepository();
+[[nodiscard]] std::unique_ptr<LineSource> OpenEditorForRepository(
+    const RecallSource& recall);
 
 /// Runs the tool for the argument vector `argv` (argument 0 being the
 /// program as invoked; "git-cmt" stands in when it is missing or empty):

@@ -836,7 +836,7 @@ size_t DisplayWidth(std::string_view text) {
 }
 
 std::unique_ptr<LineSource> OpenTerminalEditor(ScopeSource scopes,
-                                               RecalledAnswers recalled) {
+                                               const RecallSource& recall) {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return nullptr;
   if (!UsableTerm()) return nullptr;
   if (tcgetattr(STDIN_FILENO, &g_found_mode) != 0) return nullptr;
@@ -845,6 +845,8 @@ std::unique_ptr<LineSource> OpenTerminalEditor(ScopeSource scopes,
   // they are not the tool's to print.
   FILE* errors = std::fopen("/dev/null", "we");
   if (errors == nullptr) return nullptr;
+  RecalledAnswers recalled;
+  if (recall) recalled = recall();
   return std::make_unique<TerminalEditor>(std::move(scopes),
                                           std::move(recalled), errors);
 }

@@ -41,15 +41,20 @@ namespace gitcmt {
 /// once, on the first Tab there; an empty list offers nothing.
 using ScopeSource = std::function<std::vector<std::string>()>;
 
+/// Gives the answers that Up brings back first. Called once, when the
+/// editor opens (so only at a terminal); it may write to the screen.
+using RecallSource = std::function<RecalledAnswers()>;
+
 /// Opens the editor when standard input and standard output are terminals,
 /// TERM is set, not empty and not "dumb", and the character type is UTF-8
-/// (the environment's, or else C.UTF-8). Returns nullptr otherwise. At each
-/// question, the first Up brings back that question's answer in `recalled`,
-/// if it has one (on one line: a line feed in it becomes a space, and
-/// control characters are left out); the next ones, and Down, walk through
-/// the answers given so far in this run.
+/// (the environment's, or else C.UTF-8). Returns nullptr otherwise, without
+/// calling `recall`. At each question, the first Up brings back that
+/// question's answer in what `recall` gives, if it has one (on one line: a
+/// line feed in it becomes a space, and control characters are left out);
+/// the next ones, and Down, walk through the answers given so far in this
+/// run.
 [[nodiscard]] std::unique_ptr<LineSource> OpenTerminalEditor(
-    ScopeSource scopes, RecalledAnswers recalled = {});
+    ScopeSource scopes, const RecallSource& recall = nullptr);
 
 /// How many columns `text` (UTF-8) takes on a terminal; a byte that is not
 /// part of a character that prints takes one.

@@ -120,7 +120,7 @@ class EditorSession {
   // status.
   static int AnswerAll(RecalledAnswers recalled, int fd) {
     std::unique_ptr<LineSource> editor =
-        OpenTerminalEditor(nullptr, std::move(recalled));
+        OpenTerminalEditor(nullptr, [&recalled] { return recalled; });
     if (!editor) return 3;
     std::string got;
     const CommitType* type = InputType(*editor, std::cout);

@@ -219,6 +219,24 @@ expect_calls() {
   [[ ! -e .git/CMT_EDITMSG ]]
 }
 
+@test "at a terminal, a kept message is told of before the list, and Up brings back each of its answers" {
+  hook pre-commit 'exit 1'
+  run_cmt "$ALL_ANSWERS"
+  expect_status 1
+  rm .git/hooks/pre-commit
+  term_start 120 40
+  term_run
+  wait_for_screen "$Q_TYPE"
+  [[ $(screen) == *'上次未能提交的提交信息仍保存着：在各问题按 ↑ 可取回其中的回答，或用 git cmt -retry 原样提交'*'[1] feat:'* ]]
+  local q
+  for q in "$Q_TYPE" "$Q_SCOPE" "$Q_SUBJECT" "$Q_BODY" "$Q_BREAKING" "$Q_CLOSES"; do
+    answer "$q" Up
+  done
+  expect_exit 0
+  expect_commit "$ALL_MESSAGE"
+  [[ ! -e .git/CMT_EDITMSG ]]
+}
+
 @test "Ctrl-C while a slow pre-commit hook runs: the message is kept, then the tool ends by SIGINT" {
   hook pre-commit 'echo $$ > "'"$READY"'"; exec sleep 30'
   printf '%s' "$ALL_ANSWERS" > "$IN"
