@@ -7,8 +7,8 @@
 //
 // Properties:
 // - ParseOptions ends in exactly one of three ways: options, with nothing
-//   written; status 0 with the usage listing written; or status 2 with one
-//   message line and then the usage listing.
+//   written and the arguments' tail for git; status 0 with the usage listing
+//   written; or status 2 with one message line and then the usage listing.
 // - Quote, on every argument: one line that starts and ends with a quote,
 //   valid UTF-8 without control characters or line separators, and reading
 //   it back gives the argument again.
@@ -179,6 +179,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string written = err.str();
   if (!parsed.exit_status) {
     FUZZ_CHECK(written.empty());
+    // What goes to git is the arguments' tail, as it was given.
+    const std::vector<std::string>& rest = parsed.git_args;
+    FUZZ_CHECK(rest.size() <= args.size());
+    const size_t skip = args.size() - rest.size();
+    for (size_t i = 0; i < rest.size(); ++i) {
+      FUZZ_CHECK(rest[i] == args[skip + i]);
+    }
   } else if (*parsed.exit_status == 0) {
     FUZZ_CHECK(written == usage);
   } else {
@@ -189,7 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                line.find('\n') == line.size() - 1);
     FUZZ_CHECK(line.starts_with("flag provided but not defined: -") ||
                line.starts_with("bad flag syntax: ") ||
-               line.starts_with("invalid boolean value \""));
+               line.starts_with("invalid boolean value \"") ||
+               line.starts_with("flag needs an argument: -") ||
+               line.starts_with("不能同时使用 -") ||
+               line.starts_with("-check 不接受其他参数: \"") ||
+               line.starts_with("-check-range 不接受其他参数: \""));
   }
 
   for (std::string_view arg : args) CheckQuote(arg);
