@@ -574,7 +574,7 @@ int TerminalEditor::NextChar(wchar_t* c) {
     if (!bytes_.empty() && bytes_[0] == '\x1b') {
       const int ready = WaitForInput(kEscapeWaitMs);
       if (ready == 0) {
-        if (bytes_.size() == 1) keys_ = U"\x1b";
+        if (bytes_.size() == 1) keys_.push_back(U'\x1b');
         bytes_.clear();
         continue;
       }
