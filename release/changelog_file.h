@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// A changelog file updated in place: the sections the tool writes go in at
+// the top, under the file's title, and what is already there is kept, so
+// that a second run with nothing new gives the same bytes, and what people
+// wrote by hand stays.
+//
+// Calling sequence:
+//
+//   std::vector<ReleaseHeading> headings = FindReleaseHeadings(old);
+//   // the first heading whose tag is a release of the history: kept_from
+//   std::string text = MergeChangelog(old, sections, kept_from);
+//
+// Nothing here fails or touches a file.
+#ifndef RELEASE_CHANGELOG_FILE_H_
+#define RELEASE_CHANGELOG_FILE_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gitcmt {
+
+/// The title line of a new changelog, without its line feed.
+inline constexpr std::string_view kChangelogTitle = "# 更新日志";
+
+/// A release heading as the tool writes it, found in a changelog.
+struct ReleaseHeading {
+  size_t offset = 0;  ///< where its line starts in the text
+  std::string tag;    ///< the tag it names
+};
+
+/// Returns the release headings of `text` in order: the lines
+/// "## [TAG](LINK) (DATE)" and "## TAG (DATE)", where DATE is
+/// YYYY-MM-DD and TAG holds no space, "[" or "]".
+[[nodiscard]] std::vector<ReleaseHeading> FindReleaseHeadings(
+    std::string_view text);
+
+/// Returns the changelog with `sections` (the tool's sections, newest first,
+/// each ending in a line feed and separated by a blank line; may be empty)
+/// in it:
+/// - no `old` file: the title line, a blank line and the sections (just the
+///   title line when there are none);
+/// - `kept_from` given (the offset of the first heading that names a
+///   release of the history): everything from there on is kept byte for
+///   byte; above it, the title line (the first line starting with "# ")
+///   and any text between it and the first "## " line are kept, and the
+///   rest above `kept_from` (the sections written last time for what was
+///   not released then) is replaced by `sections` and a blank line;
+/// - otherwise (a changelog of the tool's that has none of the tool's
+///   release headings, e.g. one written by hand): the sections go in under
+///   the title line, or at the top when there is none, followed by a blank
+///   line and all the old text but the title line.
+/// With no `sections`, nothing is added and, in the second case, only the
+/// replaced part goes. A file that ends without a line feed keeps it so.
+[[nodiscard]] std::string MergeChangelog(
+    std::optional<std::string_view> old, std::string_view sections,
+    std::optional<size_t> kept_from);
+
+}  // namespace gitcmt
+
+#endif  // RELEASE_CHANGELOG_FILE_H_
