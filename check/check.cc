@@ -370,6 +370,17 @@ CheckResult CheckLines(std::span<const MessageLine> lines) {
   return result;
 }
 
+std::optional<Header> ConformingHeader(std::string_view line) {
+  std::optional<Header> first = ParseHeader(line);
+  if (!first || FindCommitType(first->type) == nullptr) return std::nullopt;
+  const MessageLine header{line, 1};
+  for (size_t reading = 0;; ++reading) {
+    std::optional<Header> parts = ParseHeader(line, reading);
+    if (!parts) return std::nullopt;
+    if (!ReadingProblem(header, *parts)) return parts;
+  }
+}
+
 std::string_view CloseType(std::string_view word) {
   std::string lower(TrimSpace(word));
   for (char& c : lower) {

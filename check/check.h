@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convention/convention.h"
+
 namespace gitcmt {
 
 /// The settings of git that decide how it cleans up a message.
@@ -116,6 +118,9 @@ struct CheckResult {
     kBroken
   } verdict = Verdict::kConforms;
   std::vector<Problem> problems;
+  /// Set when the header conforms but for full-width punctuation: the header
+  /// with it made half-width.
+  std::optional<std::string> corrected_header;
 };
 
 /// Checks a cleaned-up message: the header is "TYPE(SCOPE): SUBJECT" or
@@ -126,6 +131,11 @@ struct CheckResult {
 /// message and the headers of `IsSkippedHeader` are skipped. At most one
 /// problem of the header is told (the first), and one of the second line.
 [[nodiscard]] CheckResult CheckLines(std::span<const MessageLine> lines);
+
+/// Returns the reading of the header `line` that the check accepts (the
+/// first one whose type, scope and subject keep the rules of `CheckLines`),
+/// or no value when none does.
+[[nodiscard]] std::optional<Header> ConformingHeader(std::string_view line);
 
 /// Returns the type of the catalogue that `word` was probably meant to be
 /// ("feature", "fixes", "doc", "Feat", "feat " ...), or an empty view.
