@@ -54,6 +54,11 @@ struct ReleaseHeading {
 ///   line and all the old text but the title line.
 /// With no `sections`, nothing is added and, in the second case, only the
 /// replaced part goes. A file that ends without a line feed keeps it so.
+/// The title is only a "# " line above the first "## " one. An empty or
+/// blank `old` is a new file. In the third case the blank lines under the
+/// title give way to the one after the sections; in the second, a blank line
+/// goes between the kept text above and the sections when it ends without
+/// one. `sections` not ending in a line feed get one.
 [[nodiscard]] std::string MergeChangelog(
     std::optional<std::string_view> old, std::string_view sections,
     std::optional<size_t> kept_from);
