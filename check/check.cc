@@ -109,7 +109,32 @@ std::string AllowedTypes() {
   return list;
 }
 
+// Whether `word`, without the white space at its ends, holds white space
+// or a quote: then it is no word that was meant as a type ("Revert \"fix",
+// "my feat", "\"feat\""), and the header is told as not of the form.
+bool HoldsSpaceOrQuote(std::string_view word) {
+  std::string_view rest = TrimSpace(word);
+  while (!rest.empty()) {
+    char32_t c = 0;
+    size_t size = DecodeUtf8(rest, c);
+    if (size == 0) size = 1;
+    if (c == '"' || c == '\'' || TrimSpace(rest.substr(0, size)).empty()) {
+      return true;
+    }
+    rest.remove_prefix(size);
+  }
+  return false;
+}
+
+Problem FormProblem(const MessageLine& header) {
+  return {
+      header.number, 1,
+      "头部 '" + std::string(header.text) + "' 不是 '类型(范围): 描述' 的形式",
+      header.text};
+}
+
 Problem TypeProblem(const MessageLine& header, std::string_view type) {
+  if (HoldsSpaceOrQuote(type)) return FormProblem(header);
   std::string text = "未知的提交类型 '" + std::string(type) +
                      "'，允许的类型为 " + AllowedTypes();
   if (std::string_view close = CloseType(type); !close.empty()) {
@@ -188,10 +213,7 @@ std::optional<Problem> HeaderProblem(const MessageLine& header) {
                              "'，应为 ': ' 或 '!: ' 再接描述");
   }
   const size_t colon = line.find(':');
-  if (colon == std::string_view::npos) {
-    return at(
-        0, "头部 '" + std::string(line) + "' 不是 '类型(范围): 描述' 的形式");
-  }
+  if (colon == std::string_view::npos) return FormProblem(header);
   std::string_view type = line.substr(0, colon);
   if (type.ends_with('!')) type.remove_suffix(1);
   if (FindCommitType(type) == nullptr) return TypeProblem(header, type);
@@ -341,13 +363,8 @@ bool IsSkippedHeader(std::string_view header) {
   for (std::string_view start : kMerges) {
     if (header.starts_with(start)) return true;
   }
-  for (std::string_view start : {"Revert \"", "Reapply \""}) {
-    if (header.starts_with(start) && header.size() > start.size() &&
-        header.ends_with('"')) {
-      return true;
-    }
-  }
-  for (std::string_view start : {"fixup! ", "squash! ", "amend! "}) {
+  for (std::string_view start :
+       {"Revert \"", "Reapply \"", "fixup! ", "squash! ", "amend! "}) {
     if (header.starts_with(start)) return true;
   }
   return IsVersion(header);

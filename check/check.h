@@ -94,9 +94,11 @@ struct MessageLine {
 /// Tells whether `header` is one that git writes itself or that is meant
 /// to be squashed away, and so is not checked: "Merge branch '...",
 /// "Merge tag '...", "Merge remote-tracking branch '...", "Merge commit
-/// '..." (and their plurals), "Merge pull request #...", 'Revert "..."',
-/// 'Reapply "..."', "fixup! ", "squash! ", "amend! ", or only a version
-/// number such as "1.2.3" or "v2.0.0-rc.1".
+/// '..." (and their plurals), "Merge pull request #...", a header that
+/// starts with 'Revert "' or 'Reapply "' (whatever follows the quoted
+/// header, such as the " (#12)" a hosting site adds when it squashes a
+/// revert), "fixup! ", "squash! ", "amend! ", or only a version number such
+/// as "1.2.3" or "v2.0.0-rc.1".
 [[nodiscard]] bool IsSkippedHeader(std::string_view header);
 
 /// One broken rule: where (line and column, counting characters from 1),

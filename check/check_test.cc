@@ -200,9 +200,19 @@ TEST(IsSkippedHeader, GitsOwnAndSquashedHeaders) {
     SCOPED_TRACE(header);
     EXPECT_TRUE(IsSkippedHeader(header));
   }
+  // What follows the quoted header of a revert is not the author's: a
+  // hosting site that squashes it adds its own number.
   for (const char* header :
-       {"Merge stuff", "Merge", "Revert \"x", "Revert x", "fixup!x", "1", "v1",
-        "1.2.3 release", "1.2.", "v1.2-", "version 1.2.3", "feat(ui): a"}) {
+       {"Revert \"fix: update dependency x to v5 (#4671)\" (#4677)",
+        "Reapply \"feat(ui): a\" (#12)", "Revert \"Revert \"x\"\"",
+        "Revert \"x"}) {
+    SCOPED_TRACE(header);
+    EXPECT_TRUE(IsSkippedHeader(header));
+  }
+  for (const char* header :
+       {"Merge stuff", "Merge", "Revert x", "Revert: \"x\"", "fixup!x", "1",
+        "v1", "1.2.3 release", "1.2.", "v1.2-", "version 1.2.3",
+        "feat(ui): a"}) {
     SCOPED_TRACE(header);
     EXPECT_FALSE(IsSkippedHeader(header));
   }
@@ -261,12 +271,21 @@ TEST(CheckLines, TheRules) {
       {"\n\n", V::kSkipped},
       {"Merge branch 'topic'\nno blank line\n", V::kSkipped},
       {"Revert \"feat(ui): x\"\n\nThis reverts commit abc.\n", V::kSkipped},
+      {"Revert \"fix: update x to v5 (#4671)\" (#4677)\n\nThis reverts it.\n",
+       V::kSkipped},
       {"fixup! feat(ui): x\n", V::kSkipped},
       {"v1.2.3\n", V::kSkipped},
       {"feature(ui): x\n", V::kBroken, {"1:1:未知的提交类型 'feature'"}},
       {"Feat(ui): x\n", V::kBroken, {"1:1:未知的提交类型 'Feat'"}},
       {"feat (ui): x\n", V::kBroken, {"1:1:未知的提交类型 'feat '"}},
       {"update readme\n", V::kBroken, {"1:1:头部 'update readme' 不是"}},
+      // A word with white space or a quote in it is named as no type.
+      {"my feat(x): y\n", V::kBroken, {"1:1:头部 'my feat(x): y' 不是"}},
+      {"\"feat\"(x): y\n", V::kBroken, {"1:1:头部 '\"feat\"(x): y' 不是"}},
+      {"Revert fix(x) (#12)\n", V::kBroken, {"1:1:头部 'Revert fix(x) (#12)'"}},
+      {"Revert fix: x\n", V::kBroken, {"1:1:头部 'Revert fix: x' 不是"}},
+      {"'fix'!: x\n", V::kBroken, {"1:1:头部 ''fix'!: x' 不是"}},
+      {"feat\u3000ui(x): y\n", V::kBroken, {"1:1:头部 'feat\u3000ui(x): y'"}},
       {"feat: x\n", V::kBroken, {"1:5:类型 'feat' 之后缺少范围"}},
       {"feat!: x\n", V::kBroken, {"1:5:类型 'feat' 之后缺少范围"}},
       {"fixes: x\n", V::kBroken, {"1:1:未知的提交类型 'fixes'"}},

@@ -83,6 +83,7 @@ commit_with() {
     "file|Merge branch 'topic'\nno blank line\n||Merge branch 'topic'"
     "file|Revert \"feat(ui): x\"\n\nThis reverts it.\n||Revert \"feat(ui): x\""
     "file|Reapply \"feat(ui): x\"\n||Reapply \"feat(ui): x\""
+    "file|Revert \"fix: x (#46)\" (#47)\n||Revert \"fix: x (#46)\" (#47)"
     "file|fixup! feat(ui): x\n||fixup! feat(ui): x"
     "file|squash! feat(ui): x\n||squash! feat(ui): x"
     "file|amend! feat(ui): x\n\nfeat(ui): y\n||amend! feat(ui): x"
