@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "base/text.h"
 #include "convention/convention.h"
@@ -222,6 +223,109 @@ std::optional<Problem> HeaderProblem(const MessageLine& header) {
                              "(范围): 描述'");
 }
 
+// A character of the grammar as a Chinese input method types it unless
+// it is switched to half-width, what it should be, and the diagnostic's
+// words for it.
+struct FullWidthForm {
+  std::string_view full;
+  std::string_view half;
+  std::string_view what;
+};
+
+constexpr FullWidthForm kFullOpen = {"（", "(", "全角左括号 '（' 应为半角 '('"};
+constexpr FullWidthForm kFullClose = {"）", ")",
+                                      "全角右括号 '）' 应为半角 ')'"};
+constexpr FullWidthForm kFullBang = {"！", "!", "全角感叹号 '！' 应为半角 '!'"};
+constexpr FullWidthForm kFullColon = {"：", ":", "全角冒号 '：' 应为半角 ':'"};
+constexpr FullWidthForm kFullSpace = {"\u3000", " ",
+                                      "全角空格 '\u3000' 应为半角空格 ' '"};
+
+// One change of a header to its half-width form: `size` bytes at `offset`
+// become `half` (a size of 0 puts `half` in).
+struct Edit {
+  size_t offset = 0;
+  size_t size = 0;
+  std::string_view half;
+  std::string_view what;
+};
+
+// Steps over the half-width or the full-width `form` at `at` of `line`,
+// noting the change of a full-width one; false when neither is there.
+bool Take(std::string_view line, size_t& at, const FullWidthForm& form,
+          std::vector<Edit>& edits) {
+  const std::string_view rest = line.substr(at);
+  if (rest.starts_with(form.half)) {
+    at += form.half.size();
+    return true;
+  }
+  if (!rest.starts_with(form.full)) return false;
+  edits.push_back({at, form.full.size(), form.half, form.what});
+  at += form.full.size();
+  return true;
+}
+
+std::string Apply(std::string_view line, const std::vector<Edit>& edits) {
+  std::string fixed;
+  size_t done = 0;
+  for (const Edit& edit : edits) {
+    fixed.append(line.substr(done, edit.offset - done));
+    fixed.append(edit.half);
+    done = edit.offset + edit.size;
+  }
+  fixed.append(line.substr(done));
+  return fixed;
+}
+
+// The problem of a header that breaks the rules only by full-width
+// punctuation where the grammar has its own: the "(" after the type, the
+// ")" that ends the scope, the "!" and the ":" after it and the space after
+// the colon (which a full-width colon may go without, as it looks spaced).
+// The same characters in the scope and the subject are text and stay.
+// Gives the header with those characters half-width, the first of them
+// named, when it then conforms.
+std::optional<std::pair<Problem, std::string>> FullWidthProblem(
+    const MessageLine& header) {
+  const std::string_view line = header.text;
+  for (const CommitType& type : CommitTypes) {
+    if (!line.starts_with(type.Name)) continue;
+    std::vector<Edit> opened;
+    size_t scope_at = type.Name.size();
+    if (!Take(line, scope_at, kFullOpen, opened)) continue;
+    // Each ")" or "）" may end the scope; the first that gives a header
+    // that conforms does.
+    for (size_t close = scope_at; close < line.size(); ++close) {
+      std::vector<Edit> edits = opened;
+      size_t at = close;
+      if (!Take(line, at, kFullClose, edits)) continue;
+      const bool breaking = Take(line, at, kFullBang, edits);
+      const size_t before_colon = edits.size();
+      if (!Take(line, at, kFullColon, edits)) continue;
+      if (!Take(line, at, kFullSpace, edits)) {
+        if (edits.size() == before_colon) continue;
+        edits.push_back({at, 0, " ", {}});
+      }
+      if (edits.empty()) continue;
+      const std::string fixed = Apply(line, edits);
+      // The edits all come before the subject, and the scope's text is
+      // the same, so the reading that this ")" gives is known.
+      const std::string_view view = fixed;
+      const Header reading = {
+          .type = view.substr(0, type.Name.size()),
+          .scope = view.substr(type.Name.size() + 1, close - scope_at),
+          .breaking = breaking,
+          .subject = view.substr(fixed.size() - (line.size() - at))};
+      if (ReadingProblem({view, header.number}, reading)) continue;
+      const Edit& first = edits.front();
+      return std::pair{
+          Problem{header.number, ColumnAt(line, first.offset),
+                  std::string(first.what) + "；是否想写 '" + fixed + "'?",
+                  line},
+          fixed};
+    }
+  }
+  return std::nullopt;
+}
+
 // The optimal string alignment distance of two short words.
 size_t Distance(std::string_view a, std::string_view b) {
   std::vector<std::vector<size_t>> d(a.size() + 1,
@@ -377,6 +481,10 @@ CheckResult CheckLines(std::span<const MessageLine> lines) {
     return result;
   }
   if (std::optional<Problem> problem = HeaderProblem(lines.front())) {
+    if (auto full_width = FullWidthProblem(lines.front())) {
+      problem = std::move(full_width->first);
+      result.corrected_header = std::move(full_width->second);
+    }
     result.problems.push_back(std::move(*problem));
   }
   if (lines.size() > 1 && !lines[1].text.empty()) {

@@ -118,6 +118,11 @@ struct CheckResult {
     kBroken
   } verdict = Verdict::kConforms;
   std::vector<Problem> problems;
+  /// The header as it was meant, when its problem is only full-width
+  /// punctuation that a Chinese input method typed in place of the
+  /// grammar's own (see `CheckLines`): the header with those characters
+  /// half-width, which conforms. Empty for every other verdict and problem.
+  std::optional<std::string> corrected_header;
 };
 
 /// Checks a cleaned-up message: the header is "TYPE(SCOPE): SUBJECT" or
@@ -127,6 +132,14 @@ struct CheckResult {
 /// with white space; a second line, when there is one, is empty. An empty
 /// message and the headers of `IsSkippedHeader` are skipped. At most one
 /// problem of the header is told (the first), and one of the second line.
+/// A header that would conform if its "（", "）", "！" and "：" where the
+/// grammar has "(", ")", "!" and ":", and a U+3000 right after that colon,
+/// were half-width (a full-width colon may also lack the space) is told by
+/// the first of those characters, with the corrected header as the
+/// suggestion and in `corrected_header`; full-width characters in the scope
+/// and the subject stay as they are. A would-be type that holds white space
+/// or a quote is never named as a type: the header is told as not of the
+/// form.
 [[nodiscard]] CheckResult CheckLines(std::span<const MessageLine> lines);
 
 /// Returns the type of the catalogue that `word` was probably meant to be
