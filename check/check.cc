@@ -288,13 +288,14 @@ std::optional<std::pair<Problem, std::string>> FullWidthProblem(
   const std::string_view line = header.text;
   for (const CommitType& type : CommitTypes) {
     if (!line.starts_with(type.Name)) continue;
-    std::vector<Edit> opened;
+    std::vector<Edit> edits;
     size_t scope_at = type.Name.size();
-    if (!Take(line, scope_at, kFullOpen, opened)) continue;
+    if (!Take(line, scope_at, kFullOpen, edits)) continue;
+    const size_t opened = edits.size();
     // Each ")" or "）" may end the scope; the first that gives a header
     // that conforms does.
     for (size_t close = scope_at; close < line.size(); ++close) {
-      std::vector<Edit> edits = opened;
+      edits.resize(opened);
       size_t at = close;
       if (!Take(line, at, kFullClose, edits)) continue;
       const bool breaking = Take(line, at, kFullBang, edits);
@@ -305,16 +306,14 @@ std::optional<std::pair<Problem, std::string>> FullWidthProblem(
         edits.push_back({at, 0, " ", {}});
       }
       if (edits.empty()) continue;
+      // The edits leave the scope's and the subject's text as it is, so the
+      // reading that this ")" gives is judged on the line as written.
+      const Header reading = {.type = type.Name,
+                              .scope = line.substr(scope_at, close - scope_at),
+                              .breaking = breaking,
+                              .subject = line.substr(at)};
+      if (ReadingProblem(header, reading)) continue;
       const std::string fixed = Apply(line, edits);
-      // The edits all come before the subject, and the scope's text is
-      // the same, so the reading that this ")" gives is known.
-      const std::string_view view = fixed;
-      const Header reading = {
-          .type = view.substr(0, type.Name.size()),
-          .scope = view.substr(type.Name.size() + 1, close - scope_at),
-          .breaking = breaking,
-          .subject = view.substr(fixed.size() - (line.size() - at))};
-      if (ReadingProblem({view, header.number}, reading)) continue;
       const Edit& first = edits.front();
       return std::pair{
           Problem{header.number, ColumnAt(line, first.offset),
