@@ -21,6 +21,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Returns the offset just past the line that starts at `start`, its line
 // feed included.
+// The heading of the section of what is not released yet.
+constexpr std::string_view kUnreleasedLine = "## 未发布";
+
 size_t LineEnd(std::string_view text, size_t start) {
   const size_t feed = text.find('\n', start);
   return feed == kNone ? text.size() : feed + 1;
@@ -128,7 +131,7 @@ std::string MergeChangelog(std::optional<std::string_view> old,
     if (sections.empty()) return title;
     return title + "\n" + std::string(sections);
   }
-  const std::string_view text = *old;
+  std::string_view text = *old;
 
   if (kept_from) {
     const size_t kept = std::min(*kept_from, text.size());
@@ -146,25 +149,33 @@ std::string MergeChangelog(std::optional<std::string_view> old,
     return merged;
   }
 
-  if (sections.empty()) return std::string(text);
-  // Only a "# " line above the first "## " one is the title, so that a "# "
-  // line further down (in a code block, say) is never taken for it.
-  const size_t first_section = FindLine(text, "## ", 0, text.size());
-  const size_t title_at = FindLine(
-      text, "# ", 0, first_section == kNone ? text.size() : first_section);
-  std::string merged;
-  std::string_view rest = text;
-  if (title_at != kNone) {
-    const size_t title_end = LineEnd(text, title_at);
-    merged = text.substr(0, title_end);
-    if (!merged.ends_with('\n')) merged += "\n";
-    merged += "\n";
-    rest = text.substr(title_end);
+  // With no release heading to keep from, the section written last time for
+  // what was not released then is found by its heading, and replaced.
+  std::string without;
+  for (size_t at = 0; at < text.size(); at = LineEnd(text, at)) {
+    if (LineAt(text, at) != kUnreleasedLine) continue;
+    size_t end = FindLine(text, "## ", LineEnd(text, at), text.size());
+    if (end == kNone) end = text.size();
+    without = std::string(text.substr(0, at)) + std::string(text.substr(end));
+    text = without;
+    break;
   }
-  // The old text's own blank lines under the title give way to the one
-  // after the sections.
-  rest = SkipBlankLines(rest);
+  if (sections.empty()) return std::string(text);
+  // The sections go in above the first "## " line, below the title and the
+  // text people put under it, as when a heading is kept; without such a
+  // line, under the title line, or at the top.
+  size_t at = FindLine(text, "## ", 0, text.size());
+  if (at == kNone) {
+    const size_t title_at = FindLine(text, "# ", 0, text.size());
+    at = title_at == kNone ? 0 : LineEnd(text, title_at);
+  }
+  std::string merged(text.substr(0, at));
+  if (!merged.empty() && !merged.ends_with('\n')) merged += "\n";
+  if (!merged.empty() && !EndsWithBlankLine(merged)) merged += "\n";
   merged += sections;
+  // The old text's own blank lines there give way to the one after the
+  // sections.
+  const std::string_view rest = SkipBlankLines(text.substr(at));
   if (!rest.empty()) {
     merged += "\n";
     merged += rest;

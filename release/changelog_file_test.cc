@@ -146,9 +146,12 @@ TEST(MergeChangelog, Layout) {
        title + "\n" + kRelease + "\n## v1.0.0 (2026-01-01)\n\n- a change"},
 
       {"hand-written", kHandWritten, kBoth, "",
-       "# Changelog\n\n" + kBoth +
-           "\nAll notable changes to this project are documented here.\n\n"
-           "## [1.0.0] - 2020-01-01\n\n### Added\n\n- First release.\n"},
+       "# Changelog\n\n"
+       "All notable changes to this project are documented here.\n\n" +
+           kBoth + "\n## [1.0.0] - 2020-01-01\n\n### Added\n\n- First release.\n"},
+      {"hand-written, with an unreleased section of the tool's",
+       "# Changelog\n\n" + kOldUnreleased + "\n## [1.0.0] - 2020-01-01\n",
+       kBoth, "", "# Changelog\n\n" + kBoth + "\n## [1.0.0] - 2020-01-01\n"},
       {"hand-written without sections", kHandWritten, "", "", kHandWritten},
       {"hand-written without a title",
        "## [1.0.0] - 2020-01-01\n- First release.", kRelease, "",
@@ -216,6 +219,23 @@ TEST(MergeChangelog, SecondRunKeepsTheFile) {
           unreleased.empty() ? "" : unreleased.substr(0, unreleased.size() - 1);
       EXPECT_EQ(MergeChangelog(first, still_new, first_heading), first);
     }
+  }
+}
+
+// Before the first release no heading is kept from: the unreleased section
+// written last time is found by its heading and written anew, never twice.
+TEST(MergeChangelog, UnreleasedSectionOfAHistoryWithNoReleaseIsReplaced) {
+  const std::string unreleased = "## 未发布\n\n### 新的功能\n\n- **a:** b (1234567)\n";
+  const std::string more = unreleased + "- **c:** d (89abcde)\n";
+  const std::optional<std::string> olds[] = {std::nullopt, kHandWritten};
+  for (const std::optional<std::string>& old : olds) {
+    SCOPED_TRACE(old.value_or("(none)"));
+    std::optional<std::string_view> view;
+    if (old) view = *old;
+    const std::string first = MergeChangelog(view, unreleased, std::nullopt);
+    EXPECT_EQ(MergeChangelog(first, unreleased, std::nullopt), first);
+    const std::string second = MergeChangelog(first, more, std::nullopt);
+    EXPECT_EQ(second, MergeChangelog(view, more, std::nullopt));
   }
 }
 

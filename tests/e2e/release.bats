@@ -283,13 +283,13 @@ changelog() {
   expect_status 0
   expect_bytes CHANGELOG.md "# Changelog
 
+Older notes, written by hand.
+
 ## v1.0.0 (2005-04-07)
 
 ### 新的功能
 
 - **a:** one ($(short HEAD))
-
-Older notes, written by hand.
 
 ## [0.9] - 2020-01-01
 - something
@@ -298,6 +298,30 @@ Older notes, written by hand.
   run_cmt '' -changelog CHANGELOG.md
   expect_status 0
   cmp CHANGELOG.md "$BATS_TEST_TMPDIR/first"
+}
+
+# bats test_tags=ordinary
+@test "-changelog FILE before the first release: the unreleased section is replaced, never repeated" {
+  c 'feat(a): one'
+  run_cmt '' -changelog CHANGELOG.md
+  expect_status 0
+  cp CHANGELOG.md "$BATS_TEST_TMPDIR/first"
+  run_cmt '' -changelog CHANGELOG.md
+  cmp CHANGELOG.md "$BATS_TEST_TMPDIR/first"
+  c 'fix(b): two'
+  run_cmt '' -changelog CHANGELOG.md
+  expect_bytes CHANGELOG.md "# 更新日志
+
+## 未发布
+
+### 新的功能
+
+- **a:** one ($(short HEAD~1))
+
+### 修补错误
+
+- **b:** two ($(short HEAD))
+"
 }
 
 # bats test_tags=ordinary
