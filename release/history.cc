@@ -2,6 +2,7 @@
 #include "release/history.h"
 
 #include <cstring>
+#include <functional>
 
 namespace gitcmt {
 namespace {
@@ -31,13 +32,7 @@ std::string Key(std::string_view id) {
 }
 
 size_t Hash(std::string_view key) {
-  uint64_t h = 1469598103934665603ULL;
-  if (key.size() >= 8) {
-    std::memcpy(&h, key.data(), 8);  // the bytes of an id are random
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
-  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-  return static_cast<size_t>(h);
+  return std::hash<std::string_view>{}(key);
 }
 
 }  // namespace
