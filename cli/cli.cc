@@ -50,8 +50,8 @@ constexpr std::array<OptionSpec, 9> kOptions = {{
      &Options::changelog},
     {"next-version", "打印按约定算出的下一个版本号", &Options::next_version,
      nullptr},
-    {"bump", "发布新版本：更新 CHANGELOG.md，提交并打上版本标签", &Options::bump,
-     nullptr},
+    {"bump", "发布新版本：更新 CHANGELOG.md，提交并打上版本标签",
+     &Options::bump, nullptr},
 }};
 
 void WriteLine(std::ostream& out, std::string_view text) {
