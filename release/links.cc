@@ -99,9 +99,16 @@ std::optional<Links> Make(std::string_view host, std::string_view port,
   Links links;
   const std::string lower_host = Lower(host);
   links.gitlab = lower_host.find("gitlab") != std::string::npos;
-  links.base = "https://" + lower_host;
-  if (!port.empty()) links.base += ":" + std::string(port);
-  links.base += "/" + std::string(*repository);
+  // Appended piece by piece: g++ 12 at -O3 misreads `"x" + string` as an
+  // overlapping copy (-Wrestrict).
+  links.base = "https://";
+  links.base += lower_host;
+  if (!port.empty()) {
+    links.base += ':';
+    links.base += port;
+  }
+  links.base += '/';
+  links.base += *repository;
   return links;
 }
 

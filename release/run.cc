@@ -301,7 +301,16 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
   std::vector<std::string> releases;
   const VersionTag* highest = nullptr;
   bool exact = true;
-  for (const std::string& id : log->boundary()) {
+  // Nothing listed: HEAD itself is the boundary.
+  std::vector<std::string> boundary = log->boundary();
+  if (log->size() == 0) {
+    std::string head;
+    if (auto failure = AskGit({"rev-parse", "--verify", "HEAD^{commit}"}, head)) {
+      return CannotRead(*failure, err);
+    }
+    boundary.push_back(head);
+  }
+  for (const std::string& id : boundary) {
     bool found = false;
     for (const VersionTag& tag : tags) {
       if (tag.commit != id) continue;
