@@ -312,7 +312,7 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
   if (options.check_range) return CheckRange(*options.check_range, err);
   if (options.changelog) return WriteChangelog(*options.changelog, out, err);
   if (options.next_version) return PrintNextVersion(out, err);
-  if (options.bump) return Bump(options.S, out, err);
+  if (options.bump) return BumpRelease(options.S, out, err);
 
   std::string message;
   bool at_terminal = false;

@@ -49,11 +49,19 @@ struct ReleaseHeading {
 ///   rest above `kept_from` (the sections written last time for what was
 ///   not released then) is replaced by `sections` and a blank line;
 /// - otherwise (a changelog of the tool's that has none of the tool's
-///   release headings, e.g. one written by hand): the sections go in under
-///   the title line, or at the top when there is none, followed by a blank
-///   line and all the old text but the title line.
+///   release headings, e.g. one written by hand, or one of a history with no
+///   release yet): its "## 未发布" section, when it has one (from that line
+///   to the next "## " line), goes; the sections go in above the first
+///   "## " line (below the title and any text under it), or, without one,
+///   under the title line, or at the top when there is none, followed by a
+///   blank line and the rest of the old text.
 /// With no `sections`, nothing is added and, in the second case, only the
 /// replaced part goes. A file that ends without a line feed keeps it so.
+/// The title is only a "# " line above the first "## " one. An empty or
+/// blank `old` is a new file. In the third case the blank lines under the
+/// title give way to the one after the sections; in the second, a blank line
+/// goes between the kept text above and the sections when it ends without
+/// one. `sections` not ending in a line feed get one.
 [[nodiscard]] std::string MergeChangelog(
     std::optional<std::string_view> old, std::string_view sections,
     std::optional<size_t> kept_from);

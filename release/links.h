@@ -38,6 +38,11 @@ struct Links {
 /// kept); PATH holds at least OWNER/REPO and may hold nested groups. A host
 /// whose name contains "gitlab" uses GitLab's paths. Any other address (a
 /// local path, file://, one with no path) gives no value.
+/// The host is written in lower case; a port of http:// is kept as one of
+/// https://. An address whose port is not a number, or whose path has an
+/// empty, "." or ".." segment or one holding "@" or ":" (what is left of
+/// credentials cut in the wrong place), gives no value, so that no password
+/// or token ever reaches a link.
 [[nodiscard]] std::optional<Links> LinksFor(std::string_view url);
 
 }  // namespace gitcmt
