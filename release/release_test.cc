@@ -12,8 +12,8 @@ namespace {
 std::string Id(char c) { return std::string(40, c); }
 
 // One record of `git log -z --format="%m%H %P%n%B"`.
-std::string Record(char id, std::string parents, std::string_view message,
-                   char mark = '>') {
+std::string Record(char id, const std::string& parents,
+                   std::string_view message, char mark = '>') {
   std::string record(1, mark);
   record += Id(id) + " " + parents + "\n";
   record += message;

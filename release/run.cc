@@ -293,6 +293,7 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
   // no release's commit, a tag that HEAD cannot reach may have hidden
   // commits of HEAD's: then what the releases on the boundary do not reach.
   std::vector<std::string> excluded;
+  excluded.reserve(tags.size());
   for (const VersionTag& tag : tags) excluded.push_back(tag.commit);
   auto log = std::make_unique<ReleaseLog>(std::nullopt);
   if (auto failure = ListCommits(excluded, true, *log)) {
@@ -305,7 +306,8 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
   std::vector<std::string> boundary = log->boundary();
   if (log->size() == 0) {
     std::string head;
-    if (auto failure = AskGit({"rev-parse", "--verify", "HEAD^{commit}"}, head)) {
+    if (auto failure =
+            AskGit({"rev-parse", "--verify", "HEAD^{commit}"}, head)) {
       return CannotRead(*failure, err);
     }
     boundary.push_back(head);
