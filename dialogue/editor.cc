@@ -352,10 +352,11 @@ TerminalEditor::TerminalEditor(ScopeSource scopes, RecalledAnswers recalled,
       history_(history_init()),
       errors_(errors),
       scopes_(std::move(scopes)) {
+  // An empty answer is kept too: the first Up brings it back as it is (the
+  // line stays empty), so that Up and Enter at every question give again
+  // the message the answers came from.
   for (size_t i = 0; i < recalled.size(); ++i) {
-    if (!recalled[i]) continue;
-    std::string answer = AsAnswer(std::move(*recalled[i]));
-    if (!answer.empty()) recalled_[i] = std::move(answer);
+    if (recalled[i]) recalled_[i] = AsAnswer(std::move(*recalled[i]));
   }
   el_set(el_, EL_CLIENTDATA, this);
   el_set(el_, EL_EDITOR, "emacs");

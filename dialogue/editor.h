@@ -50,9 +50,9 @@ using RecallSource = std::function<RecalledAnswers()>;
 /// (the environment's, or else C.UTF-8). Returns nullptr otherwise, without
 /// calling `recall`. At each question, the first Up brings back that
 /// question's answer in what `recall` gives, if it has one (on one line: a
-/// line feed in it becomes a space, and control characters are left out);
-/// the next ones, and Down, walk through the answers given so far in this
-/// run.
+/// line feed in it becomes a space, and control characters are left out),
+/// an empty one too, which leaves the line empty; the next ones, and Down,
+/// walk through the answers given so far in this run.
 [[nodiscard]] std::unique_ptr<LineSource> OpenTerminalEditor(
     ScopeSource scopes, const RecallSource& recall = nullptr);
 

@@ -176,8 +176,8 @@ TEST(TerminalEditor, FirstUpBringsBackTheRecalledAnswerThenTheRunsAnswers) {
   session.Answer("简短描述(必填): ", up + up + down + "\r");
   // Not taken: the recalled body is not among the run's answers after.
   session.Answer("完整描述(选填): ", "new\r");
-  // An empty recalled answer brings nothing back: Up is the last answer.
-  session.Answer("方法进行描述(选填):", up + "\r");
+  // An empty recalled answer is the first Up's, the run's answers the next.
+  session.Answer("方法进行描述(选填):", up + up + "\r");
   // Without its control character.
   session.Answer("issues(选填): ", up + "\r");
   EXPECT_EQ(session.Answers(), "fix\nparser\nfirst second\nnew\nnew\n#3\n");

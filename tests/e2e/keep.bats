@@ -237,6 +237,39 @@ expect_calls() {
   [[ ! -e .git/CMT_EDITMSG ]]
 }
 
+@test "at a terminal, Up and Enter at every question commit the kept message again, its empty answers empty; a second Up is this run's" {
+  hook pre-commit 'exit 1'
+  run_cmt $'1\nui\nshort one\n\n\n\n'
+  expect_status 1
+  rm .git/hooks/pre-commit
+  term_start 80 30
+  term_run
+  local q
+  for q in "$Q_TYPE" "$Q_SCOPE" "$Q_SUBJECT" "$Q_BODY" "$Q_BREAKING" "$Q_CLOSES"; do
+    answer "$q" Up
+  done
+  expect_exit 0
+  expect_commit 'feat(ui): short one'
+  [[ ! -e .git/CMT_EDITMSG ]]
+
+  # Kept again: past the empty kept body, Up goes on to this run's answers.
+  hook pre-commit 'exit 1'
+  echo two > b.txt
+  git add b.txt
+  run_cmt $'1\nui\nshort one\n\n\n\n'
+  expect_status 1
+  rm .git/hooks/pre-commit
+  term_run
+  answer "$Q_TYPE" Up
+  answer "$Q_SCOPE" Up
+  answer "$Q_SUBJECT" =other
+  answer "$Q_BODY" Up Up
+  answer "$Q_BREAKING" Up
+  answer "$Q_CLOSES" Up
+  expect_exit 0
+  expect_commit $'feat(ui): other\n\nother'
+}
+
 @test "Ctrl-C while a slow pre-commit hook runs: the message is kept, then the tool ends by SIGINT" {
   hook pre-commit 'echo $$ > "'"$READY"'"; exec sleep 30'
   printf '%s' "$ALL_ANSWERS" > "$IN"
