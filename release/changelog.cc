@@ -15,25 +15,32 @@ std::string_view TypeDescription(std::string_view name) {
   return type == nullptr ? std::string_view{} : type->Description;
 }
 
-std::string IdText(std::string_view id, const std::optional<Links>& links) {
-  std::string text(id.substr(0, kShortId));
-  if (!links) return text;
-  return "[" + text + "](" + links->Commit(id) + ")";
+void AppendId(std::string& out, std::string_view id,
+              const std::optional<Links>& links) {
+  const std::string_view short_id = id.substr(0, kShortId);
+  if (!links) {
+    out += short_id;
+    return;
+  }
+  out += '[';
+  out += short_id;
+  out += "](";
+  out += links->Commit(id);
+  out += ')';
 }
 
-std::string ClosesText(const std::vector<std::string>& closes,
-                       const std::optional<Links>& links) {
-  if (closes.empty()) return {};
-  std::string text = "，关闭 ";
-  for (size_t i = 0; i < closes.size(); ++i) {
-    if (i > 0) text += "、";
-    if (links) {
-      text += "[#" + closes[i] + "](" + links->Issue(closes[i]) + ")";
-    } else {
-      text += "#" + closes[i];
-    }
+void AppendIssue(std::string& out, std::string_view number,
+                 const std::optional<Links>& links) {
+  if (!links) {
+    out += '#';
+    out += number;
+    return;
   }
-  return text;
+  out += "[#";
+  out += number;
+  out += "](";
+  out += links->Issue(number);
+  out += ')';
 }
 
 }  // namespace
@@ -71,36 +78,78 @@ std::vector<ChangeGroup> GroupsOf(const CommitNote& note) {
   return groups;
 }
 
-std::string EntryText(const CommitNote& note, ChangeGroup group,
-                      std::string_view id, const std::optional<Links>& links) {
-  std::string text = "- ";
+std::string PackEntry(const CommitNote& note, ChangeGroup group) {
+  std::string packed;
   if (group == ChangeGroup::kRevert) {
-    text += note.revert_header;
-    text += " (" + IdText(id, links) + ")";
-    return text;
+    packed += '\0';
+    packed += note.revert_header;
+    packed += '\0';
+    return packed;
   }
-  std::string_view words = note.subject;
+  packed += note.scope;
+  packed += '\0';
+  packed += group == ChangeGroup::kBreaking && note.breaking ? *note.breaking
+                                                             : note.subject;
+  packed += '\0';
+  for (size_t i = 0; i < note.closes.size(); ++i) {
+    if (i > 0) packed += ',';
+    packed += note.closes[i];
+  }
+  return packed;
+}
+
+void AppendEntry(std::string& out, std::string_view packed, ChangeGroup group,
+                 std::string_view id, const std::optional<Links>& links) {
+  const size_t first = packed.find('\0');
+  const size_t second = packed.find('\0', first + 1);
+  const std::string_view scope = packed.substr(0, first);
+  std::string_view words = packed.substr(first + 1, second - first - 1);
+  std::string_view closes = packed.substr(second + 1);
+  out += "- ";
   std::string_view more;
-  if (group == ChangeGroup::kBreaking && note.breaking) {
-    words = *note.breaking;
+  if (group == ChangeGroup::kBreaking) {
     const size_t feed = words.find('\n');
     if (feed != std::string_view::npos) {
       more = words.substr(feed + 1);
       words = words.substr(0, feed);
     }
   }
-  text += "**";
-  text += note.scope;
-  text += ":** ";
-  text += words;
-  text += " (" + IdText(id, links) + ")";
-  text += ClosesText(note.closes, links);
+  if (group != ChangeGroup::kRevert) {
+    out += "**";
+    out += scope;
+    out += ":** ";
+  }
+  out += words;
+  out += " (";
+  AppendId(out, id, links);
+  out += ')';
+  if (!closes.empty()) {
+    out += "，关闭 ";
+    bool first_issue = true;
+    while (!closes.empty()) {
+      const size_t comma = closes.find(',');
+      const std::string_view number = closes.substr(0, comma);
+      closes.remove_prefix(comma == std::string_view::npos ? closes.size()
+                                                           : comma + 1);
+      if (!first_issue) out += "、";
+      first_issue = false;
+      AppendIssue(out, number, links);
+    }
+  }
   while (!more.empty()) {
     const size_t feed = more.find('\n');
-    text += "\n  ";
-    text += more.substr(0, feed);
+    out += "\n  ";
+    out += more.substr(0, feed);
     more.remove_prefix(feed == std::string_view::npos ? more.size() : feed + 1);
   }
+  out += '\n';
+}
+
+std::string EntryText(const CommitNote& note, ChangeGroup group,
+                      std::string_view id, const std::optional<Links>& links) {
+  std::string text;
+  AppendEntry(text, PackEntry(note, group), group, id, links);
+  text.pop_back();
   return text;
 }
 
@@ -126,80 +175,88 @@ std::string ReleaseTitle(std::string_view tag, std::string_view date,
 }
 
 void ChangelogSections::Add(uint32_t commit, ChangeGroup group,
-                            std::string_view text) {
+                            std::string_view packed) {
   items_.push_back({.section = 0,
-                    .group = group,
                     .commit = commit,
-                    .size = static_cast<uint32_t>(text.size()),
-                    .offset = text_.size()});
-  text_ += text;
+                    .offset = text_.size(),
+                    .size = static_cast<uint32_t>(packed.size()),
+                    .group = group});
+  text_ += packed;
   sorted_ = false;
 }
 
-void ChangelogSections::Sort() const {
-  if (sorted_ && order_.size() == items_.size()) return;
-  order_ = items_;
-  std::stable_sort(order_.begin(), order_.end(),
-                   [](const Item& a, const Item& b) {
-                     if (a.section != b.section) return a.section < b.section;
-                     if (a.group != b.group) return a.group < b.group;
-                     return a.commit < b.commit;
-                   });
+void ChangelogSections::Sort() {
+  if (sorted_) return;
+  // The commit and the group tell every entry apart: no stable sort, and no
+  // copy, is needed.
+  std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+    if (a.section != b.section) return a.section < b.section;
+    if (a.group != b.group) return a.group < b.group;
+    return a.commit < b.commit;
+  });
   sorted_ = true;
 }
 
-std::string ChangelogSections::Body(
-    std::vector<Item>::const_iterator begin,
-    std::vector<Item>::const_iterator end) const {
-  std::string text;
+void ChangelogSections::Body(Iterator begin, Iterator end, const IdOf& id_of,
+                             const std::optional<Links>& links,
+                             std::string& out, const Emit* emit) const {
+  constexpr size_t kFlushAt = size_t{64} << 10;
   for (auto it = begin; it != end; ++it) {
     if (it == begin || it->group != (it - 1)->group) {
-      text += "\n### ";
-      text += GroupTitle(it->group);
-      text += "\n\n";
+      out += "\n### ";
+      out += GroupTitle(it->group);
+      out += "\n\n";
     }
-    text.append(text_, it->offset, it->size);
-    text += '\n';
+    AppendEntry(out, std::string_view(text_).substr(it->offset, it->size),
+                it->group, id_of(it->commit), links);
+    if (emit != nullptr && out.size() >= kFlushAt) {
+      (*emit)(out);
+      out.clear();
+    }
   }
-  return text;
 }
 
-std::string ChangelogSections::Write(
+void ChangelogSections::Write(
     const std::vector<std::optional<std::string>>& headings,
-    bool skip_empty_first) const {
+    bool skip_empty_first, const IdOf& id_of, const std::optional<Links>& links,
+    const Emit& emit) {
   Sort();
-  std::string text;
-  auto it = order_.cbegin();
+  std::string out;
+  bool written = false;
+  auto it = items_.cbegin();
   for (uint32_t section = 0; section < headings.size(); ++section) {
-    while (it != order_.cend() && it->section < section) ++it;
+    while (it != items_.cend() && it->section < section) ++it;
     auto end = it;
-    while (end != order_.cend() && end->section == section) ++end;
+    while (end != items_.cend() && end->section == section) ++end;
     const bool omit =
         !headings[section] || (it == end && section == 0 && skip_empty_first);
     if (omit) {
       it = end;
       continue;
     }
-    if (!text.empty()) text += '\n';
-    text += *headings[section];
-    text += '\n';
-    text += Body(it, end);
+    if (written) out += '\n';
+    written = true;
+    out += *headings[section];
+    out += '\n';
+    Body(it, end, id_of, links, out, &emit);
     it = end;
   }
-  return text;
+  if (!out.empty()) emit(out);
 }
 
 std::string ChangelogSections::WriteOne(uint32_t section,
-                                        std::string_view heading) const {
+                                        std::string_view heading,
+                                        const IdOf& id_of,
+                                        const std::optional<Links>& links) {
   Sort();
   auto begin = std::lower_bound(
-      order_.cbegin(), order_.cend(), section,
+      items_.cbegin(), items_.cend(), section,
       [](const Item& item, uint32_t s) { return item.section < s; });
   auto end = begin;
-  while (end != order_.cend() && end->section == section) ++end;
+  while (end != items_.cend() && end->section == section) ++end;
   std::string text(heading);
   text += '\n';
-  text += Body(begin, end);
+  Body(begin, end, id_of, links, text, nullptr);
   return text;
 }
 

@@ -6,16 +6,17 @@
 //
 //   ChangelogSections sections;
 //   sections.Add(commit_number, ChangeGroup::kFeat,
-//                EntryText(note, ChangeGroup::kFeat, id, links));
+//                PackEntry(note, ChangeGroup::kFeat));
 //   ...
-//   sections.Assign(section_of);                  // once all are added
-//   std::string text = sections.Write(headings);  // newest section first
+//   sections.Assign(section_of);       // once all are added
+//   sections.Write(headings, ..., emit);  // newest section first
 //
 // Nothing here fails or touches the system.
 #ifndef RELEASE_CHANGELOG_H_
 #define RELEASE_CHANGELOG_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,13 +38,22 @@ enum class ChangeGroup : uint8_t { kBreaking, kFeat, kFix, kPerf, kRevert };
 /// change, then its type's group, or kRevert.
 [[nodiscard]] std::vector<ChangeGroup> GroupsOf(const CommitNote& note);
 
-/// The entry of `note` in `group` (one of `GroupsOf`): "- **SCOPE:** SUBJECT
-/// (ID)" and "，关闭 #12、#13" when it closes issues; under kBreaking the
-/// note's first line in place of the subject, its further lines following
-/// on lines of their own indented by two spaces; under kRevert the revert's
-/// header in place of scope and subject. The id is the first 7 characters
-/// of `id`; with `links`, the id and the issues are links. Without a line
-/// feed at the end.
+/// Returns what the entry of `note` in `group` (one of `GroupsOf`) is made
+/// of, packed into one short text for `AppendEntry`: its scope, its words
+/// (the subject; under kBreaking the note; under kRevert the revert's
+/// header) and the issues it closes.
+[[nodiscard]] std::string PackEntry(const CommitNote& note, ChangeGroup group);
+
+/// Appends the entry that `packed` (from `PackEntry`) makes in `group` for
+/// the commit `id`: "- **SCOPE:** WORDS (ID)" and "，关闭 #12、#13" when it
+/// closes issues; under kBreaking the note's further lines follow on lines
+/// of their own indented by two spaces; under kRevert the revert's header
+/// stands alone, without scope. The id is the first 7 characters of `id`;
+/// with `links`, the id and the issues are links. A line feed ends it.
+void AppendEntry(std::string& out, std::string_view packed, ChangeGroup group,
+                 std::string_view id, const std::optional<Links>& links);
+
+/// The entry's text alone, without the line feed.
 [[nodiscard]] std::string EntryText(const CommitNote& note, ChangeGroup group,
                                     std::string_view id,
                                     const std::optional<Links>& links);
@@ -60,14 +70,21 @@ enum class ChangeGroup : uint8_t { kBreaking, kFeat, kFix, kPerf, kRevert };
                                        const std::optional<Links>& links);
 
 /// The entries of a changelog, gathered in any order and written by
-/// section, group and the order of the commits.
+/// section, group and the order of the commits. An entry is held packed, a
+/// few dozen bytes, and laid out only as it is written.
 class ChangelogSections {
  public:
   /// The section of entries that are not written.
   static constexpr uint32_t kDropped = 0xFFFFFFFF;
 
-  /// Adds an entry in `group` for the commit listed as number `commit`.
-  void Add(uint32_t commit, ChangeGroup group, std::string_view text);
+  /// Gives the id of the commit listed as a number.
+  using IdOf = std::function<std::string(uint32_t commit)>;
+  /// Takes the text as it is written, in pieces.
+  using Emit = std::function<void(std::string_view text)>;
+
+  /// Adds an entry in `group` for the commit listed as number `commit`, as
+  /// `PackEntry` packs it.
+  void Add(uint32_t commit, ChangeGroup group, std::string_view packed);
 
   /// Puts each entry in the section `section_of` gives for its commit (0 is
   /// written first), or drops it for kDropped.
@@ -77,35 +94,38 @@ class ChangelogSections {
     sorted_ = false;
   }
 
-  /// Writes the sections whose headings `headings` gives, in order, but
-  /// those without a heading: each heading, then, for each group that has
-  /// entries, a blank line, "### " and the group's title, a blank line and
-  /// the entries, one per line. Sections are separated by a blank line;
-  /// section 0 is left out when it has no entries and `skip_empty_first`.
-  /// Each section ends with a line feed.
-  [[nodiscard]] std::string Write(
-      const std::vector<std::optional<std::string>>& headings,
-      bool skip_empty_first) const;
+  /// Writes, to `emit`, the sections whose headings `headings` gives, in
+  /// order, but those without a heading: each heading, then, for each group
+  /// that has entries, a blank line, "### " and the group's title, a blank
+  /// line and the entries, one per line. Sections are separated by a blank
+  /// line; section 0 is left out when it has no entries and
+  /// `skip_empty_first`. Each section ends with a line feed.
+  void Write(const std::vector<std::optional<std::string>>& headings,
+             bool skip_empty_first, const IdOf& id_of,
+             const std::optional<Links>& links, const Emit& emit);
 
   /// The text of section `section` alone, as `Write` writes it.
-  [[nodiscard]] std::string WriteOne(uint32_t section,
-                                     std::string_view heading) const;
+  [[nodiscard]] std::string WriteOne(uint32_t section, std::string_view heading,
+                                     const IdOf& id_of,
+                                     const std::optional<Links>& links);
 
  private:
   struct Item {
     uint32_t section;
-    ChangeGroup group;
     uint32_t commit;
-    uint32_t size;
     uint64_t offset;
+    uint32_t size;
+    ChangeGroup group;
   };
+  using Iterator = std::vector<Item>::const_iterator;
+  void Sort();
+  void Body(Iterator begin, Iterator end, const IdOf& id_of,
+            const std::optional<Links>& links, std::string& out,
+            const Emit* emit) const;
+
   std::vector<Item> items_;
   std::string text_;
-  mutable bool sorted_ = true;
-  void Sort() const;
-  mutable std::vector<Item> order_;
-  std::string Body(std::vector<Item>::const_iterator begin,
-                   std::vector<Item>::const_iterator end) const;
+  bool sorted_ = true;
 };
 
 }  // namespace gitcmt

@@ -64,7 +64,10 @@ void CommitGraph::Grow() {
 
 uint32_t CommitGraph::Node(std::string_view id) {
   const std::string key = Key(id);
-  if (id_size_ == 0) id_size_ = key.size();
+  if (id_size_ == 0) {
+    id_size_ = key.size();
+    text_ids_ = key.size() == id.size();
+  }
   if (std::optional<uint32_t> node = Lookup(key)) return *node;
   // An id of another size (which git never mixes) is padded or cut to the
   // first one's size only for storage; it is then found under that form.
@@ -98,6 +101,21 @@ uint32_t CommitGraph::Add(std::string_view id, std::string_view parents) {
                                                           : space + 1);
   }
   return number;
+}
+
+std::string CommitGraph::Id(uint32_t number) const {
+  const std::string_view key(ids_.data() + size_t{node_of_[number]} * id_size_,
+                             id_size_);
+  if (text_ids_) return std::string(key);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string id;
+  id.reserve(key.size() * 2);
+  for (const char byte : key) {
+    const auto value = static_cast<unsigned char>(byte);
+    id += kDigits[value >> 4];
+    id += kDigits[value & 15];
+  }
+  return id;
 }
 
 std::optional<uint32_t> CommitGraph::Find(std::string_view id) const {

@@ -40,6 +40,10 @@ class CommitGraph {
   /// value when it was not listed.
   [[nodiscard]] std::optional<uint32_t> Find(std::string_view id) const;
 
+  /// Returns the id of the commit listed as number `number`, as it was
+  /// given (hexadecimal in lower case).
+  [[nodiscard]] std::string Id(uint32_t number) const;
+
   /// How many commits were listed.
   [[nodiscard]] uint32_t size() const { return listed_; }
 
@@ -56,6 +60,7 @@ class CommitGraph {
   void Grow();
 
   size_t id_size_ = 0;                  // bytes of a stored id
+  bool text_ids_ = false;               // ids stored as given, not as bytes
   std::string ids_;                     // the ids, id_size_ bytes each, by node
   std::vector<uint32_t> table_;         // open addressing: node + 1, or 0
   std::vector<uint32_t> number_;        // node -> listed number, or kUnreleased

@@ -21,6 +21,25 @@ std::vector<std::string_view> Fields(std::string_view text, size_t n) {
   return fields;
 }
 
+// "2026-12-15" as 20261215, and back; 0 for anything else.
+uint32_t PackDate(std::string_view date) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return 0;
+  uint32_t value = 0;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (date[i] < '0' || date[i] > '9') return 0;
+    value = value * 10 + static_cast<uint32_t>(date[i] - '0');
+  }
+  return value;
+}
+
+std::string UnpackDate(uint32_t value) {
+  if (value == 0) return {};
+  std::string date = std::to_string(value);
+  date.insert(6, 1, '-');
+  date.insert(4, 1, '-');
+  return date;
+}
+
 Bump BumpOf(const CommitNote& note) {
   if (note.kind == CommitNote::Kind::kRevert) return Bump::kPatch;
   if (note.kind != CommitNote::Kind::kChange || note.type == nullptr) {
@@ -102,19 +121,24 @@ void ReleaseLog::TakeRecord(std::string_view record) {
   first.remove_prefix(1);
   const size_t space = first.find(' ');
   const std::string_view id = first.substr(0, space);
-  const std::string_view parents = space == std::string_view::npos
-                                       ? std::string_view{}
-                                       : first.substr(space + 1);
+  std::string_view rest = space == std::string_view::npos
+                              ? std::string_view{}
+                              : first.substr(space + 1);
+  const size_t date_end = rest.find(' ');
+  const std::string_view date = rest.substr(0, date_end);
+  rest.remove_prefix(date_end == std::string_view::npos ? rest.size()
+                                                        : date_end + 1);
   if (mark == '-') {
     boundary_.emplace_back(id);
     return;
   }
-  Take(id, parents, message);
+  Take(id, date, rest, message);
 }
 
-void ReleaseLog::Take(std::string_view id, std::string_view parents,
-                      std::string_view message) {
+void ReleaseLog::Take(std::string_view id, std::string_view date,
+                      std::string_view parents, std::string_view message) {
   const uint32_t number = graph_.Add(id, parents);
+  dates_.push_back(PackDate(date));
   size_t count = 0;
   for (std::string_view rest = parents; !rest.empty();) {
     const size_t space = rest.find(' ');
@@ -130,7 +154,7 @@ void ReleaseLog::Take(std::string_view id, std::string_view parents,
   }
   if (!note.Shows()) return;
   for (ChangeGroup group : GroupsOf(note)) {
-    sections_.Add(number, group, EntryText(note, group, id, links_));
+    sections_.Add(number, group, PackEntry(note, group));
   }
   if (note.kind == CommitNote::Kind::kRevert && !note.reverted.empty()) {
     reverts_.emplace_back(number, note.reverted);
@@ -142,10 +166,13 @@ void ReleaseLog::Take(std::string_view id, std::string_view parents,
 
 void ReleaseLog::Finish(std::span<const VersionTag> tags) {
   releases_.clear();
+  release_dates_.clear();
   std::vector<uint32_t> starts;
   for (const VersionTag& tag : tags) {
     if (std::optional<uint32_t> number = graph_.Find(tag.commit)) {
       releases_.push_back(&tag);
+      release_dates_.push_back(tag.date.empty() ? UnpackDate(dates_[*number])
+                                                : tag.date);
       starts.push_back(*number);
     }
   }
@@ -178,7 +205,14 @@ void ReleaseLog::Finish(std::span<const VersionTag> tags) {
   }
 }
 
-std::string ReleaseLog::Sections(const Layout& layout) const {
+std::string ReleaseLog::Sections(const Layout& layout) {
+  std::string text;
+  WriteSections(layout, [&text](std::string_view piece) { text += piece; });
+  return text;
+}
+
+void ReleaseLog::WriteSections(const Layout& layout,
+                               const ChangelogSections::Emit& emit) {
   const size_t count = releases_.size();
   std::vector<std::optional<std::string>> headings(count + 1);
   headings[0] = layout.unreleased;
@@ -197,13 +231,18 @@ std::string ReleaseLog::Sections(const Layout& layout) const {
     } else if (layout.floor) {
       below = *layout.floor;
     }
-    headings[count - r] = ReleaseTitle(tag.name, tag.date, below, links_);
+    headings[count - r] =
+        ReleaseTitle(tag.name, release_dates_[r], below, links_);
   }
-  return sections_.Write(headings, true);
+  sections_.Write(headings, true, IdOf(), links_, emit);
 }
 
-std::string ReleaseLog::UnreleasedSection(std::string_view heading) const {
-  return sections_.WriteOne(0, heading);
+std::string ReleaseLog::UnreleasedSection(std::string_view heading) {
+  return sections_.WriteOne(0, heading, IdOf(), links_);
+}
+
+ChangelogSections::IdOf ReleaseLog::IdOf() const {
+  return [this](uint32_t commit) { return graph_.Id(commit); };
 }
 
 }  // namespace gitcmt

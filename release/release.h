@@ -8,7 +8,7 @@
 //
 //   std::vector<VersionTag> tags = ParseTagList(for_each_ref_output);
 //   ReleaseLog log(links);
-//   log.Feed(chunk) ...                  // git log -z --format=%m%H %P%n%B
+//   log.Feed(chunk) ...                  // git log -z --format=kLogFormat
 //   log.Finish(tags);
 //   std::string text = log.Sections({.unreleased = UnreleasedHeading()});
 //   Bump bump = log.UnreleasedBump();
@@ -41,15 +41,22 @@ struct VersionTag {
   std::string name;
   Version version;
   std::string commit;  ///< the commit it names, in hexadecimal
-  std::string date;    ///< YYYY-MM-DD: the tag's own date, or its commit's
+  std::string date;    ///< YYYY-MM-DD, an annotated tag's own; else empty
 };
 
 /// The `git for-each-ref` format that `ParseTagList` reads: one line per tag
 /// with its name, its object's type and id, the type and id of the object
-/// an annotated tag names, and its date, separated by NUL bytes.
+/// an annotated tag names, and an annotated tag's date, separated by NUL
+/// bytes. A lightweight tag's date is its commit's, which the listing gives:
+/// git need not read every tagged commit for it.
 inline constexpr std::string_view kTagListFormat =
     "%(refname:strip=2)%00%(objecttype)%00%(objectname)%00%(*objecttype)"
-    "%00%(*objectname)%00%(creatordate:format:%Y-%m-%d)";
+    "%00%(*objectname)%00%(taggerdate:format:%Y-%m-%d)";
+
+/// The `git log -z` format that `ReleaseLog::Feed` reads: the mark ("-" for
+/// a boundary commit), the id, the committer date as recorded (YYYY-MM-DD)
+/// and the parents' ids on the first line, then the message.
+inline constexpr std::string_view kLogFormat = "%m%H %cs %P%n%B";
 
 /// Returns the tags of `output` whose name is a version without pre-release
 /// part and that name a commit, lowest precedence first (by name between
@@ -65,16 +72,17 @@ class ReleaseLog {
  public:
   explicit ReleaseLog(std::optional<Links> links);
 
-  /// Takes the next chunk of `git log -z --format="%m%H %P%n%B"`. Boundary
+  /// Takes the next chunk of `git log -z --format=<kLogFormat>`. Boundary
   /// commits (mark "-", with --boundary) are only noted.
   void Feed(std::string_view chunk);
 
   /// Whether a commit has begun but not ended.
   [[nodiscard]] bool Pending() const { return !record_.empty(); }
 
-  /// Takes one listed commit.
-  void Take(std::string_view id, std::string_view parents,
-            std::string_view message);
+  /// Takes one listed commit: its id, its committer date (YYYY-MM-DD), its
+  /// parents' ids separated by spaces, and its message.
+  void Take(std::string_view id, std::string_view date,
+            std::string_view parents, std::string_view message);
 
   /// Settles, once all is listed, which release each commit belongs to;
   /// `tags` are the version tags as `ParseTagList` gives them.
@@ -115,12 +123,16 @@ class ReleaseLog {
 
   /// Returns the sections: the unreleased one, then the releases, newest
   /// first, each with its heading (`ReleaseTitle`).
-  [[nodiscard]] std::string Sections(const Layout& layout) const;
+  [[nodiscard]] std::string Sections(const Layout& layout);
+
+  /// Writes the same to `emit`, in pieces, without holding it whole.
+  void WriteSections(const Layout& layout, const ChangelogSections::Emit& emit);
 
   /// Returns the unreleased commits' section alone, under `heading`.
-  [[nodiscard]] std::string UnreleasedSection(std::string_view heading) const;
+  [[nodiscard]] std::string UnreleasedSection(std::string_view heading);
 
  private:
+  [[nodiscard]] ChangelogSections::IdOf IdOf() const;
   void TakeRecord(std::string_view record);
 
   std::optional<Links> links_;
@@ -132,6 +144,8 @@ class ReleaseLog {
   std::vector<std::pair<uint32_t, Bump>> bumps_;
   std::vector<std::string> boundary_;
   std::vector<const VersionTag*> releases_;
+  std::vector<std::string> release_dates_;  // by release, as written
+  std::vector<uint32_t> dates_;  // by listed commit: YYYYMMDD as a number
   size_t non_conforming_ = 0;
   size_t full_width_ = 0;
   Bump bump_ = Bump::kNone;

@@ -11,11 +11,12 @@ namespace {
 
 std::string Id(char c) { return std::string(40, c); }
 
-// One record of `git log -z --format="%m%H %P%n%B"`.
+// One record of `git log -z --format=<kLogFormat>`, of a commit made on
+// 2026-01-01.
 std::string Record(char id, const std::string& parents,
                    std::string_view message, char mark = '>') {
   std::string record(1, mark);
-  record += Id(id) + " " + parents + "\n";
+  record += Id(id) + " 2026-01-01 " + parents + "\n";
   record += message;
   record += '\0';
   return record;
@@ -72,7 +73,7 @@ TEST(ReleaseLog, SectionsBumpAndRevertsWhateverTheChunks) {
       {.name = "v1.0.0",
        .version = *ParseVersionTag("v1.0.0"),
        .commit = Id('b'),
-       .date = "2026-01-01"},
+       .date = ""},  // a lightweight tag: its commit's date
       {.name = "v1.1.0",
        .version = *ParseVersionTag("v1.1.0"),
        .commit = Id('d'),

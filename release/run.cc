@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/text.h"
@@ -59,15 +60,25 @@ bool GitSays(const std::vector<std::string>& args) {
   return !run.failure && run.signal == 0 && run.status == 0;
 }
 
-// The version tags of the repository.
+// The version tags of the repository. git runs as a stream, which takes no
+// part in the tool's signal handling, so that this may run on a thread of
+// its own while the history is listed.
 std::optional<Failure> ReadTags(std::vector<VersionTag>& tags) {
+  GitStream git;
+  std::optional<Failure> failure = git.Start(
+      {"for-each-ref", "--format=" + std::string(kTagListFormat), "refs/tags"},
+      {}, "git for-each-ref");
   std::string output;
-  if (auto failure =
-          AskGit({"for-each-ref", "--format=" + std::string(kTagListFormat),
-                  "refs/tags"},
-                 output)) {
-    return failure;
+  if (!failure) {
+    char buffer[16384];
+    long n = 0;
+    while ((n = git.Read(buffer, sizeof buffer)) > 0) {
+      output.append(buffer, static_cast<size_t>(n));
+    }
+    if (n < 0) failure = Failure{"read: git for-each-ref"};
+    if (auto finished = git.Finish(); finished && !failure) failure = finished;
   }
+  if (failure) return failure;
   tags = ParseTagList(output);
   return std::nullopt;
 }
@@ -99,7 +110,8 @@ std::optional<Links> ReadLinks() {
 std::optional<Failure> ListCommits(const std::vector<std::string>& excluded,
                                    bool boundary, ReleaseLog& log) {
   std::vector<std::string> args = {"log", "-z", "--no-show-signature",
-                                   "--no-color", "--format=%m%H %P%n%B"};
+                                   "--no-color",
+                                   "--format=" + std::string(kLogFormat)};
   if (boundary) args.emplace_back("--boundary");
   std::string input;
   if (!excluded.empty()) {
@@ -254,20 +266,32 @@ std::string Today() {
 int WriteChangelog(std::string_view path, std::ostream& out,
                    std::ostream& err) {
   std::vector<VersionTag> tags;
-  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
   ReleaseLog log(ReadLinks());
   if (path == "-") {
-    if (auto failure = ListCommits({}, false, log)) {
-      return CannotRead(*failure, err);
-    }
+    // The tags are wanted only once the history is listed: git reads them
+    // meanwhile.
+    std::optional<Failure> tags_failure;
+    std::thread tag_reader(
+        [&tags, &tags_failure] { tags_failure = ReadTags(tags); });
+    std::optional<Failure> failure = ListCommits({}, false, log);
+    tag_reader.join();
+    if (!failure) failure = tags_failure;
+    if (failure) return CannotRead(*failure, err);
     log.Finish(tags);
     TellNonConforming(log, err);
-    const std::string text = log.Sections(
-        {.unreleased = UnreleasedHeading(), .above = {}, .floor = {}});
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    log.WriteSections(
+        {.unreleased = UnreleasedHeading(), .above = {}, .floor = {}},
+        [&out](std::string_view piece) {
+          out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        });
     out.flush();
+    if (!out) {
+      WriteLine(err, "write: 标准输出: 写入失败");
+      return 2;
+    }
     return 0;
   }
+  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
   const std::string file(path);
   FileState state;
   if (auto failure = ReadChangelogFile(file, tags, state)) {
