@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: MIT
+// Usage: tree_peak COMMAND [ARG]...
+//
+// Runs COMMAND, with this program's standard streams, and measures the
+// memory of its whole process tree: COMMAND and every process it starts,
+// such as the git that git-cmt runs. peak_rss cannot tell that: the kernel
+// reports the largest peak among a process and its children, never their
+// sum, though they run at the same time. This one follows every process with
+// ptrace, which stops them only when they start a process, run a program or
+// end, and reads each one's peak resident set (VmHWM) as it ends. A thread
+// beside it reads the resident sets of the live processes every 2 ms.
+//
+// When COMMAND ends it prints on standard error one line with each
+// process's peak and the largest sum of resident sets seen at one moment,
+// then a line with the sum of the processes' peaks in KiB alone, the figure
+// that bench/run takes. The sum of the peaks is at least the tree's true
+// peak, which the sampled sum approaches from below. Exits with COMMAND's
+// status, or 127 when it could not be started.
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Status {
+  pid_t tgid = 0;
+  long hwm_kib = 0;
+  std::string name;
+};
+
+// Reads /proc/PID/status: the process of the thread, its peak, its name.
+bool ReadStatus(pid_t pid, Status& status) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  if (!file) return false;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind("Name:", 0) == 0) {
+      status.name = line.substr(line.find_first_not_of(" \t", 5));
+    } else if (line.rfind("Tgid:", 0) == 0) {
+      status.tgid = static_cast<pid_t>(std::atol(line.c_str() + 5));
+    } else if (line.rfind("VmHWM:", 0) == 0) {
+      status.hwm_kib = std::atol(line.c_str() + 6);
+    }
+  }
+  return status.tgid != 0;
+}
+
+// The resident set of process PID in KiB, 0 when it is gone.
+long ResidentKib(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/statm");
+  long size = 0;
+  long resident = 0;
+  if (!(file >> size >> resident)) return 0;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Peak {
+  std::string name;
+  long kib = 0;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 2) {
+    std::fputs("usage: tree_peak COMMAND [ARG]...\n", stderr);
+    return 2;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    std::perror("tree_peak: fork");
+    return 127;
+  }
+  if (child == 0) {
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    raise(SIGSTOP);
+    execvp(argv[1], argv + 1);
+    std::fprintf(stderr, "tree_peak: %s: %s\n", argv[1], std::strerror(errno));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+    std::fputs("tree_peak: the command did not stop to be followed\n", stderr);
+    return 127;
+  }
+  const long options = PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK |
+                       PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC |
+                       PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL;
+  if (ptrace(PTRACE_SETOPTIONS, child, nullptr,
+             reinterpret_cast<void*>(options)) != 0) {
+    std::perror("tree_peak: ptrace");
+    kill(child, SIGKILL);
+    return 127;
+  }
+
+  std::mutex mutex;
+  std::set<pid_t> live = {child};  // processes, not threads
+  std::atomic<bool> done = false;
+  long at_once = 0;
+  std::thread sampler([&] {
+    while (!done) {
+      std::set<pid_t> now;
+      {
+        const std::lock_guard lock(mutex);
+        now = live;
+      }
+      long sum = 0;
+      for (const pid_t pid : now) sum += ResidentKib(pid);
+      at_once = std::max(at_once, sum);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+
+  std::map<pid_t, Peak> peaks;  // by process, in the order they started
+  std::set<pid_t> started = {child};
+  int exit_code = 127;
+  ptrace(PTRACE_CONT, child, nullptr, nullptr);
+  for (;;) {
+    const pid_t pid = waitpid(-1, &status, __WALL);
+    if (pid < 0) {
+      if (errno == EINTR) continue;
+      break;  // ECHILD: every process has ended
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      {
+        const std::lock_guard lock(mutex);
+        live.erase(pid);
+      }
+      if (pid == child) {
+        exit_code = WIFEXITED(status) ? WEXITSTATUS(status)
+                                      : 128 + WTERMSIG(status);
+      }
+      continue;
+    }
+    if (!WIFSTOPPED(status)) continue;
+    const int event = status >> 16;
+    int signal = 0;
+    if (event == PTRACE_EVENT_EXIT) {
+      Status process;
+      if (ReadStatus(pid, process)) {
+        Peak& peak = peaks[process.tgid];
+        peak.name = process.name;
+        peak.kib = std::max(peak.kib, process.hwm_kib);
+      }
+    } else if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK ||
+               event == PTRACE_EVENT_CLONE) {
+      unsigned long added = 0;
+      ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &added);
+      Status process;
+      const auto new_pid = static_cast<pid_t>(added);
+      if (ReadStatus(new_pid, process) && process.tgid == new_pid) {
+        const std::lock_guard lock(mutex);
+        live.insert(new_pid);
+      }
+    } else if (event == 0) {
+      // A process that has just started stops once with SIGSTOP; any other
+      // signal goes on to the process.
+      const int stop = WSTOPSIG(status);
+      if (stop == SIGSTOP && started.insert(pid).second) {
+        signal = 0;
+      } else if (stop != SIGTRAP) {
+        signal = stop;
+      }
+    }
+    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(signal));
+  }
+  done = true;
+  sampler.join();
+
+  long sum = 0;
+  std::ostringstream line;
+  line << "tree_peak:";
+  for (const auto& [pid, peak] : peaks) {
+    line << ' ' << peak.name << ' ' << peak.kib << " KiB,";
+    sum += peak.kib;
+  }
+  line << " sampled at once " << at_once << " KiB";
+  std::fprintf(stderr, "%s\n%ld\n", line.str().c_str(), sum);
+  return exit_code;
+}
