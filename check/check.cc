@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "base/text.h"
 #include "convention/convention.h"
@@ -109,7 +110,32 @@ std::string AllowedTypes() {
   return list;
 }
 
+// Whether `word`, without the white space at its ends, holds white space
+// or a quote: then it is no word that was meant as a type ("Revert \"fix",
+// "my feat", "\"feat\""), and the header is told as not of the form.
+bool HoldsSpaceOrQuote(std::string_view word) {
+  std::string_view rest = TrimSpace(word);
+  while (!rest.empty()) {
+    char32_t c = 0;
+    size_t size = DecodeUtf8(rest, c);
+    if (size == 0) size = 1;
+    if (c == '"' || c == '\'' || TrimSpace(rest.substr(0, size)).empty()) {
+      return true;
+    }
+    rest.remove_prefix(size);
+  }
+  return false;
+}
+
+Problem FormProblem(const MessageLine& header) {
+  return {
+      header.number, 1,
+      "头部 '" + std::string(header.text) + "' 不是 '类型(范围): 描述' 的形式",
+      header.text};
+}
+
 Problem TypeProblem(const MessageLine& header, std::string_view type) {
+  if (HoldsSpaceOrQuote(type)) return FormProblem(header);
   std::string text = "未知的提交类型 '" + std::string(type) +
                      "'，允许的类型为 " + AllowedTypes();
   if (std::string_view close = CloseType(type); !close.empty()) {
@@ -188,16 +214,115 @@ std::optional<Problem> HeaderProblem(const MessageLine& header) {
                              "'，应为 ': ' 或 '!: ' 再接描述");
   }
   const size_t colon = line.find(':');
-  if (colon == std::string_view::npos) {
-    return at(
-        0, "头部 '" + std::string(line) + "' 不是 '类型(范围): 描述' 的形式");
-  }
+  if (colon == std::string_view::npos) return FormProblem(header);
   std::string_view type = line.substr(0, colon);
   if (type.ends_with('!')) type.remove_suffix(1);
   if (FindCommitType(type) == nullptr) return TypeProblem(header, type);
   return at(type.size(), "类型 '" + std::string(type) +
                              "' 之后缺少范围，头部应为 '" + std::string(type) +
                              "(范围): 描述'");
+}
+
+// A character of the grammar as a Chinese input method types it unless
+// it is switched to half-width, what it should be, and the diagnostic's
+// words for it.
+struct FullWidthForm {
+  std::string_view full;
+  std::string_view half;
+  std::string_view what;
+};
+
+constexpr FullWidthForm kFullOpen = {"（", "(", "全角左括号 '（' 应为半角 '('"};
+constexpr FullWidthForm kFullClose = {"）", ")",
+                                      "全角右括号 '）' 应为半角 ')'"};
+constexpr FullWidthForm kFullBang = {"！", "!", "全角感叹号 '！' 应为半角 '!'"};
+constexpr FullWidthForm kFullColon = {"：", ":", "全角冒号 '：' 应为半角 ':'"};
+constexpr FullWidthForm kFullSpace = {"\u3000", " ",
+                                      "全角空格 '\u3000' 应为半角空格 ' '"};
+
+// One change of a header to its half-width form: `size` bytes at `offset`
+// become `half` (a size of 0 puts `half` in).
+struct Edit {
+  size_t offset = 0;
+  size_t size = 0;
+  std::string_view half;
+  std::string_view what;
+};
+
+// Steps over the half-width or the full-width `form` at `at` of `line`,
+// noting the change of a full-width one; false when neither is there.
+bool Take(std::string_view line, size_t& at, const FullWidthForm& form,
+          std::vector<Edit>& edits) {
+  const std::string_view rest = line.substr(at);
+  if (rest.starts_with(form.half)) {
+    at += form.half.size();
+    return true;
+  }
+  if (!rest.starts_with(form.full)) return false;
+  edits.push_back({at, form.full.size(), form.half, form.what});
+  at += form.full.size();
+  return true;
+}
+
+std::string Apply(std::string_view line, const std::vector<Edit>& edits) {
+  std::string fixed;
+  size_t done = 0;
+  for (const Edit& edit : edits) {
+    fixed.append(line.substr(done, edit.offset - done));
+    fixed.append(edit.half);
+    done = edit.offset + edit.size;
+  }
+  fixed.append(line.substr(done));
+  return fixed;
+}
+
+// The problem of a header that breaks the rules only by full-width
+// punctuation where the grammar has its own: the "(" after the type, the
+// ")" that ends the scope, the "!" and the ":" after it and the space after
+// the colon (which a full-width colon may go without, as it looks spaced).
+// The same characters in the scope and the subject are text and stay.
+// Gives the header with those characters half-width, the first of them
+// named, when it then conforms.
+std::optional<std::pair<Problem, std::string>> FullWidthProblem(
+    const MessageLine& header) {
+  const std::string_view line = header.text;
+  for (const CommitType& type : CommitTypes) {
+    if (!line.starts_with(type.Name)) continue;
+    std::vector<Edit> edits;
+    size_t scope_at = type.Name.size();
+    if (!Take(line, scope_at, kFullOpen, edits)) continue;
+    const size_t opened = edits.size();
+    // Each ")" or "）" may end the scope; the first that gives a header
+    // that conforms does.
+    for (size_t close = scope_at; close < line.size(); ++close) {
+      edits.resize(opened);
+      size_t at = close;
+      if (!Take(line, at, kFullClose, edits)) continue;
+      const bool breaking = Take(line, at, kFullBang, edits);
+      const size_t before_colon = edits.size();
+      if (!Take(line, at, kFullColon, edits)) continue;
+      if (!Take(line, at, kFullSpace, edits)) {
+        if (edits.size() == before_colon) continue;
+        edits.push_back({at, 0, " ", {}});
+      }
+      if (edits.empty()) continue;
+      // The edits leave the scope's and the subject's text as it is, so the
+      // reading that this ")" gives is judged on the line as written.
+      const Header reading = {.type = type.Name,
+                              .scope = line.substr(scope_at, close - scope_at),
+                              .breaking = breaking,
+                              .subject = line.substr(at)};
+      if (ReadingProblem(header, reading)) continue;
+      const std::string fixed = Apply(line, edits);
+      const Edit& first = edits.front();
+      return std::pair{
+          Problem{header.number, ColumnAt(line, first.offset),
+                  std::string(first.what) + "；是否想写 '" + fixed + "'?",
+                  line},
+          fixed};
+    }
+  }
+  return std::nullopt;
 }
 
 // The optimal string alignment distance of two short words.
@@ -341,13 +466,8 @@ bool IsSkippedHeader(std::string_view header) {
   for (std::string_view start : kMerges) {
     if (header.starts_with(start)) return true;
   }
-  for (std::string_view start : {"Revert \"", "Reapply \""}) {
-    if (header.starts_with(start) && header.size() > start.size() &&
-        header.ends_with('"')) {
-      return true;
-    }
-  }
-  for (std::string_view start : {"fixup! ", "squash! ", "amend! "}) {
+  for (std::string_view start :
+       {"Revert \"", "Reapply \"", "fixup! ", "squash! ", "amend! "}) {
     if (header.starts_with(start)) return true;
   }
   return IsVersion(header);
@@ -360,6 +480,10 @@ CheckResult CheckLines(std::span<const MessageLine> lines) {
     return result;
   }
   if (std::optional<Problem> problem = HeaderProblem(lines.front())) {
+    if (auto full_width = FullWidthProblem(lines.front())) {
+      problem = std::move(full_width->first);
+      result.corrected_header = std::move(full_width->second);
+    }
     result.problems.push_back(std::move(*problem));
   }
   if (lines.size() > 1 && !lines[1].text.empty()) {
@@ -368,6 +492,17 @@ CheckResult CheckLines(std::span<const MessageLine> lines) {
   }
   if (!result.problems.empty()) result.verdict = CheckResult::Verdict::kBroken;
   return result;
+}
+
+std::optional<Header> ConformingHeader(std::string_view line) {
+  std::optional<Header> first = ParseHeader(line);
+  if (!first || FindCommitType(first->type) == nullptr) return std::nullopt;
+  const MessageLine header{line, 1};
+  for (size_t reading = 0;; ++reading) {
+    std::optional<Header> parts = ParseHeader(line, reading);
+    if (!parts) return std::nullopt;
+    if (!ReadingProblem(header, *parts)) return parts;
+  }
 }
 
 std::string_view CloseType(std::string_view word) {

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convention/convention.h"
+
 namespace gitcmt {
 
 /// The settings of git that decide how it cleans up a message.
@@ -94,9 +96,11 @@ struct MessageLine {
 /// Tells whether `header` is one that git writes itself or that is meant
 /// to be squashed away, and so is not checked: "Merge branch '...",
 /// "Merge tag '...", "Merge remote-tracking branch '...", "Merge commit
-/// '..." (and their plurals), "Merge pull request #...", 'Revert "..."',
-/// 'Reapply "..."', "fixup! ", "squash! ", "amend! ", or only a version
-/// number such as "1.2.3" or "v2.0.0-rc.1".
+/// '..." (and their plurals), "Merge pull request #...", a header that
+/// starts with 'Revert "' or 'Reapply "' (whatever follows the quoted
+/// header, such as the " (#12)" a hosting site adds when it squashes a
+/// revert), "fixup! ", "squash! ", "amend! ", or only a version number such
+/// as "1.2.3" or "v2.0.0-rc.1".
 [[nodiscard]] bool IsSkippedHeader(std::string_view header);
 
 /// One broken rule: where (line and column, counting characters from 1),
@@ -116,6 +120,11 @@ struct CheckResult {
     kBroken
   } verdict = Verdict::kConforms;
   std::vector<Problem> problems;
+  /// The header as it was meant, when its problem is only full-width
+  /// punctuation that a Chinese input method typed in place of the
+  /// grammar's own (see `CheckLines`): the header with those characters
+  /// half-width, which conforms. Empty for every other verdict and problem.
+  std::optional<std::string> corrected_header;
 };
 
 /// Checks a cleaned-up message: the header is "TYPE(SCOPE): SUBJECT" or
@@ -125,7 +134,20 @@ struct CheckResult {
 /// with white space; a second line, when there is one, is empty. An empty
 /// message and the headers of `IsSkippedHeader` are skipped. At most one
 /// problem of the header is told (the first), and one of the second line.
+/// A header that would conform if its "（", "）", "！" and "：" where the
+/// grammar has "(", ")", "!" and ":", and a U+3000 right after that colon,
+/// were half-width (a full-width colon may also lack the space) is told by
+/// the first of those characters, with the corrected header as the
+/// suggestion and in `corrected_header`; full-width characters in the scope
+/// and the subject stay as they are. A would-be type that holds white space
+/// or a quote is never named as a type: the header is told as not of the
+/// form.
 [[nodiscard]] CheckResult CheckLines(std::span<const MessageLine> lines);
+
+/// Returns the reading of the header `line` that the check accepts (the
+/// first one whose type, scope and subject keep the rules of `CheckLines`),
+/// or no value when none does.
+[[nodiscard]] std::optional<Header> ConformingHeader(std::string_view line);
 
 /// Returns the type of the catalogue that `word` was probably meant to be
 /// ("feature", "fixes", "doc", "Feat", "feat " ...), or an empty view.

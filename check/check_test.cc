@@ -200,9 +200,19 @@ TEST(IsSkippedHeader, GitsOwnAndSquashedHeaders) {
     SCOPED_TRACE(header);
     EXPECT_TRUE(IsSkippedHeader(header));
   }
+  // What follows the quoted header of a revert is not the author's: a
+  // hosting site that squashes it adds its own number.
   for (const char* header :
-       {"Merge stuff", "Merge", "Revert \"x", "Revert x", "fixup!x", "1", "v1",
-        "1.2.3 release", "1.2.", "v1.2-", "version 1.2.3", "feat(ui): a"}) {
+       {"Revert \"fix: update dependency x to v5 (#4671)\" (#4677)",
+        "Reapply \"feat(ui): a\" (#12)", "Revert \"Revert \"x\"\"",
+        "Revert \"x"}) {
+    SCOPED_TRACE(header);
+    EXPECT_TRUE(IsSkippedHeader(header));
+  }
+  for (const char* header :
+       {"Merge stuff", "Merge", "Revert x", "Revert: \"x\"", "fixup!x", "1",
+        "v1", "1.2.3 release", "1.2.", "v1.2-", "version 1.2.3",
+        "feat(ui): a"}) {
     SCOPED_TRACE(header);
     EXPECT_FALSE(IsSkippedHeader(header));
   }
@@ -261,12 +271,21 @@ TEST(CheckLines, TheRules) {
       {"\n\n", V::kSkipped},
       {"Merge branch 'topic'\nno blank line\n", V::kSkipped},
       {"Revert \"feat(ui): x\"\n\nThis reverts commit abc.\n", V::kSkipped},
+      {"Revert \"fix: update x to v5 (#4671)\" (#4677)\n\nThis reverts it.\n",
+       V::kSkipped},
       {"fixup! feat(ui): x\n", V::kSkipped},
       {"v1.2.3\n", V::kSkipped},
       {"feature(ui): x\n", V::kBroken, {"1:1:未知的提交类型 'feature'"}},
       {"Feat(ui): x\n", V::kBroken, {"1:1:未知的提交类型 'Feat'"}},
       {"feat (ui): x\n", V::kBroken, {"1:1:未知的提交类型 'feat '"}},
       {"update readme\n", V::kBroken, {"1:1:头部 'update readme' 不是"}},
+      // A word with white space or a quote in it is named as no type.
+      {"my feat(x): y\n", V::kBroken, {"1:1:头部 'my feat(x): y' 不是"}},
+      {"\"feat\"(x): y\n", V::kBroken, {"1:1:头部 '\"feat\"(x): y' 不是"}},
+      {"Revert fix(x) (#12)\n", V::kBroken, {"1:1:头部 'Revert fix(x) (#12)'"}},
+      {"Revert fix: x\n", V::kBroken, {"1:1:头部 'Revert fix: x' 不是"}},
+      {"'fix'!: x\n", V::kBroken, {"1:1:头部 ''fix'!: x' 不是"}},
+      {"feat\u3000ui(x): y\n", V::kBroken, {"1:1:头部 'feat\u3000ui(x): y'"}},
       {"feat: x\n", V::kBroken, {"1:5:类型 'feat' 之后缺少范围"}},
       {"feat!: x\n", V::kBroken, {"1:5:类型 'feat' 之后缺少范围"}},
       {"fixes: x\n", V::kBroken, {"1:1:未知的提交类型 'fixes'"}},
@@ -280,6 +299,46 @@ TEST(CheckLines, TheRules) {
       {"feat(ui): \n", V::kBroken, {"1:10:描述为空"}},
       {"feat(ui):  x\n", V::kBroken, {"1:11:描述以空白开头"}},
       {"feat(界面): \u3000x\n", V::kBroken, {"1:11:描述以空白开头"}},
+      // Full-width punctuation of an input method where the grammar has its
+      // own: the first such character named, the header as meant suggested.
+      {"feat(排版)：支持竖排\n",
+       V::kBroken,
+       {"1:9:全角冒号 '：' 应为半角 ':'；是否想写 'feat(排版): 支持竖排'?"}},
+      {"feat（排版）: 支持竖排\n",
+       V::kBroken,
+       {"1:5:全角左括号 '（' 应为半角 '('；是否想写 'feat(排版): 支持竖排'?"}},
+      {"feat（排版）！：支持竖排\n",
+       V::kBroken,
+       {"1:5:全角左括号 '（' 应为半角 '('；是否想写 'feat(排版)!: 支持竖排'?"}},
+      {"feat(排版):\u3000支持竖排\n",
+       V::kBroken,
+       {"1:10:全角空格 '\u3000' 应为半角空格 ' '；是否想写 'feat(排版): "
+        "支持竖排'?"}},
+      {"fix(排版）： 对齐\n",
+       V::kBroken,
+       {"1:7:全角右括号 '）' 应为半角 ')'；是否想写 'fix(排版): 对齐'?"}},
+      {"feat(api)！: 删除 v1\n",
+       V::kBroken,
+       {"1:10:全角感叹号 '！' 应为半角 '!'；是否想写 'feat(api)!: 删除 v1'?"}},
+      {"feat(排版)：\u3000支持\n",
+       V::kBroken,
+       {"1:9:全角冒号 '：' 应为半角 ':'；是否想写 'feat(排版): 支持'?"}},
+      // In the scope and the subject they are text, and stay.
+      {"feat(排版): 支持：竖排（草案）\n", V::kConforms},
+      {"feat(排版（竖）)：支持：竖排\n",
+       V::kBroken,
+       {"1:12:全角冒号 '：' 应为半角 ':'；是否想写 'feat(排版（竖）): "
+        "支持：竖排'?"}},
+      {"feat(a）：b）：c\n",
+       V::kBroken,
+       {"1:7:全角右括号 '）' 应为半角 ')'；是否想写 'feat(a): b）：c'?"}},
+      // Half-width, the header would still break a rule: no suggestion.
+      {"feat（排版）：\u3000 支持\n", V::kBroken, {"1:1:头部 'feat（排版）："}},
+      {"feat(排版)：\n", V::kBroken, {"1:9:范围之后是 '：'"}},
+      {"feat(排版)：支持\nbody\n",
+       V::kBroken,
+       {"1:9:全角冒号 '：' 应为半角 ':'；是否想写 'feat(排版): 支持'?",
+        "2:1:头部之后应空一行"}},
       {"feat(ui): x\nbody\n", V::kBroken, {"2:1:头部之后应空一行"}},
       {"# c\nfeat(ui): x\n# c\nbody\n", V::kBroken, {"4:1:头部之后应空一行"}},
       {"fix: x\nbody\n",
@@ -302,6 +361,17 @@ TEST(CheckLines, TheRules) {
                                 std::to_string(problem.column) + ":" +
                                 problem.text;
       EXPECT_TRUE(shown.starts_with(c.problems[i])) << shown;
+    }
+    // The corrected header is there exactly for full-width punctuation; it
+    // is the suggestion, and it conforms.
+    const bool full_width =
+        !result.problems.empty() && result.problems[0].text.starts_with("全角");
+    ASSERT_EQ(result.corrected_header.has_value(), full_width);
+    if (full_width) {
+      EXPECT_TRUE(result.problems[0].text.ends_with(
+          "是否想写 '" + *result.corrected_header + "'?"));
+      const std::vector<MessageLine> again = {{*result.corrected_header, 1}};
+      EXPECT_EQ(CheckLines(again).verdict, V::kConforms);
     }
   }
 }

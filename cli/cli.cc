@@ -16,6 +16,7 @@
 #include "convention/convention.h"
 #include "dialogue/complete.h"
 #include "dialogue/editor.h"
+#include "release/run.h"
 
 namespace gitcmt {
 namespace {
@@ -37,7 +38,7 @@ struct OptionSpec {
 };
 
 // In the order of declaration; the usage listing sorts them by name.
-constexpr std::array<OptionSpec, 6> kOptions = {{
+constexpr std::array<OptionSpec, 9> kOptions = {{
     {"amend", "覆盖上次提交信息", &Options::amend, nullptr},
     {"S", "对commit进行签名", &Options::S, nullptr},
     {"author", "关于本软件开发者", &Options::author, nullptr},
@@ -45,6 +46,12 @@ constexpr std::array<OptionSpec, 6> kOptions = {{
     {"check-range", "检查 `范围` 内每个提交的提交信息是否符合约定", nullptr,
      &Options::check_range},
     {"retry", "用上次未能提交的提交信息重新提交", &Options::retry, nullptr},
+    {"changelog", "把按约定生成的更新日志写入 `文件`（- 为标准输出）", nullptr,
+     &Options::changelog},
+    {"next-version", "打印按约定算出的下一个版本号", &Options::next_version,
+     nullptr},
+    {"bump", "发布新版本：更新 CHANGELOG.md，提交并打上版本标签", &Options::bump,
+     nullptr},
 }};
 
 void WriteLine(std::ostream& out, std::string_view text) {
@@ -200,12 +207,15 @@ ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
   if (options.check) modes.emplace_back("-check");
   if (options.check_range) modes.emplace_back("-check-range");
   if (options.retry) modes.emplace_back("-retry");
+  if (options.changelog) modes.emplace_back("-changelog");
+  if (options.next_version) modes.emplace_back("-next-version");
+  if (options.bump) modes.emplace_back("-bump");
   if (modes.size() > 1) {
     return OptionError("不能同时使用 " + std::string(modes[0]) + " 和 " +
                            std::string(modes[1]),
                        program, err);
   }
-  if ((options.check || options.check_range) && !parsed.git_args.empty()) {
+  if (!modes.empty() && !options.retry && !parsed.git_args.empty()) {
     return OptionError(std::string(modes[0]) +
                            " 不接受其他参数: " + Quote(parsed.git_args.front()),
                        program, err);
@@ -300,6 +310,9 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
   if (options.retry) return Retry(parsed, out, err);
   if (options.check) return CheckFile(*options.check, err);
   if (options.check_range) return CheckRange(*options.check_range, err);
+  if (options.changelog) return WriteChangelog(*options.changelog, out, err);
+  if (options.next_version) return PrintNextVersion(out, err);
+  if (options.bump) return BumpRelease(options.S, out, err);
 
   std::string message;
   bool at_terminal = false;

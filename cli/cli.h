@@ -12,7 +12,8 @@
 // git's own status when git refused the commit; 1 when the commit could not
 // be attempted, the input ended before the required answers, or -retry found
 // no kept message; 2 for an option error; after -check and -check-range,
-// those of check/run.h. When the user interrupts git, or SIGTERM or SIGHUP
+// those of check/run.h; after -changelog, -next-version and -bump, those of
+// release/run.h. When the user interrupts git, or SIGTERM or SIGHUP
 // reach the tool while git runs, the tool ends by that signal.
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
@@ -39,6 +40,9 @@ struct Options {
   std::optional<std::string> check;        ///< check the message in this file
   std::optional<std::string> check_range;  ///< check the commits of a range
   bool retry = false;  ///< commit the message that git refused last time
+  bool bump = false;   ///< release: changelog, commit and version tag
+  std::optional<std::string> changelog;  ///< write the changelog here
+  bool next_version = false;  ///< print the next version
 };
 
 /// What the command line asked for.
@@ -59,9 +63,9 @@ struct ParsedCommandLine {
 /// False); a string option takes "=value" or else the next argument,
 /// whatever it is. Errors go to `err` as a line followed by the usage
 /// listing; -h and -help write only the listing. Unless -author is given,
-/// two of -check, -check-range and -retry are an error, and so are
-/// arguments after -check or -check-range. `program` names the program in
-/// the listing.
+/// two of the modes (-check, -check-range, -retry, -changelog,
+/// -next-version, -bump) are an error, and so are arguments after a mode
+/// other than -retry. `program` names the program in the listing.
 [[nodiscard]] ParsedCommandLine ParseOptions(
     std::span<const std::string_view> args, std::string_view program,
     std::ostream& err);
@@ -94,7 +98,8 @@ using EditorOpener =
 /// dialogue starts, or from `in` when there is none; everything the tool
 /// says goes to `out`, and only option errors and the usage listing go to
 /// `err`, but for -check and -check-range, which run the checks of
-/// check/run.h with their diagnostics on `err`. Returns the exit status.
+/// check/run.h with their diagnostics on `err`, and the release modes of
+/// release/run.h. Returns the exit status.
 [[nodiscard]] int Run(int argc, const char* const argv[], StdinReader& in,
                       std::ostream& out, std::ostream& err,
                       EditorOpener open_editor = nullptr);

@@ -102,6 +102,13 @@ std::optional<Failure> TempFile::MoveTo(const std::string& target) {
   return std::nullopt;
 }
 
+std::optional<Failure> TempFile::SetMode(unsigned mode) {
+  if (fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
+    return SystemFailure("chmod", path_, errno);
+  }
+  return std::nullopt;
+}
+
 void TempFile::Remove() {
   if (fd_ < 0) return;
   BlockedSignals blocked;
@@ -113,7 +120,7 @@ void TempFile::Remove() {
 }
 
 std::optional<Failure> ReplaceFile(std::string_view path, std::string_view data,
-                                   const RandomSource& random) {
+                                   const RandomSource& random, unsigned mode) {
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string_view::npos
                         ? std::string(".")
@@ -124,6 +131,9 @@ std::optional<Failure> ReplaceFile(std::string_view path, std::string_view data,
   TempFile file;
   if (auto failure = file.Create(dir, random, prefix)) return failure;
   if (auto failure = file.Write(data)) return failure;
+  if (mode != 0600) {
+    if (auto failure = file.SetMode(mode)) return failure;
+  }
   return file.MoveTo(std::string(path));
 }
 

@@ -63,6 +63,10 @@ class TempFile {
   /// `target` is as it was.
   [[nodiscard]] std::optional<Failure> MoveTo(const std::string& target);
 
+  /// Gives the file the permission bits `mode`. Fails with "chmod" and the
+  /// path.
+  [[nodiscard]] std::optional<Failure> SetMode(unsigned mode);
+
   /// Closes and removes the file, if there is one; errors are ignored.
   void Remove();
 
@@ -75,14 +79,15 @@ class TempFile {
   bool guarded_ = false;
 };
 
-/// Replaces the file `path` by one holding exactly `data`, with mode 0600:
+/// Replaces the file `path` by one holding exactly `data`, with the
+/// permission bits `mode`:
 /// a new file beside it (its name, ".", a number from `random`) is written
 /// whole, put on the disk and renamed over `path`, so that `path` holds
 /// either its old content or all of `data`, whatever happens meanwhile (a
 /// full disk, a crash). On failure nothing new is left behind.
 [[nodiscard]] std::optional<Failure> ReplaceFile(
     std::string_view path, std::string_view data,
-    const RandomSource& random = SystemRandom);
+    const RandomSource& random = SystemRandom, unsigned mode = 0600);
 
 /// Returns the whole content of the file `path`, or no value when it does
 /// not exist or cannot be read.

@@ -78,11 +78,14 @@ commit_with() {
     "file|feat( ui): x\n||refused|1:6: 错误: 范围 ' ui' 的首尾有空白"
     "file|feat(ui):\n||refused|1:10: 错误: 描述为空"
     "file|feat(ui):  x\n||refused|1:11: 错误: 描述以空白开头"
+    "file|feat（排版）！：支持\n||refused|1:5: 错误: 全角左括号 '（' 应为半角 '('；是否想写 'feat(排版)!: 支持'?"
+    "file|feat(排版): 支持：竖排\n||feat(排版): 支持：竖排"
     "file|feat(ui): x\nbody\n||refused|2:1: 错误: 头部之后应空一行"
     "file|update readme\n||refused|1:1: 错误: 头部 'update readme'"
     "file|Merge branch 'topic'\nno blank line\n||Merge branch 'topic'"
     "file|Revert \"feat(ui): x\"\n\nThis reverts it.\n||Revert \"feat(ui): x\""
     "file|Reapply \"feat(ui): x\"\n||Reapply \"feat(ui): x\""
+    "file|Revert \"fix: x (#46)\" (#47)\n||Revert \"fix: x (#46)\" (#47)"
     "file|fixup! feat(ui): x\n||fixup! feat(ui): x"
     "file|squash! feat(ui): x\n||squash! feat(ui): x"
     "file|amend! feat(ui): x\n\nfeat(ui): y\n||amend! feat(ui): x"
@@ -152,6 +155,18 @@ body
   run_cmt_on_input --check=-
   expect_status 0
   expect_bytes "$ERR" ""
+}
+
+@test "full-width punctuation of an input method is named, and the header as meant suggested" {
+  commit_with file $'feat(排版)：支持竖排\n\n正文：不变\n'
+  expect_status 1
+  [[ $STORED == none ]]
+  expect_bytes "$ERR" ".git/COMMIT_EDITMSG:1:9: 错误: 全角冒号 '：' 应为半角 ':'；是否想写 'feat(排版): 支持竖排'?
+feat(排版)：支持竖排
+          ^
+"
+  # The message is left as it was written.
+  expect_bytes .git/COMMIT_EDITMSG $'feat(排版)：支持竖排\n\n正文：不变\n'
 }
 
 @test "git is asked for its comment settings only when they could change the verdict" {

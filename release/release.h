@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// The releases of a history: its version tags, the commits `git log` lists,
+// the release each commit belongs to, the changelog's sections and the next
+// version they call for, as plain functions over texts and commits. How git
+// is asked for them is in run.h.
+//
+// Calling sequence:
+//
+//   std::vector<VersionTag> tags = ParseTagList(for_each_ref_output);
+//   ReleaseLog log(links);
+//   log.Feed(chunk) ...                  // git log -z --format=%m%H %P%n%B
+//   log.Finish(tags);
+//   std::string text = log.Sections({.unreleased = UnreleasedHeading()});
+//   Bump bump = log.UnreleasedBump();
+//
+// A commit belongs to the lowest release (by version precedence) whose tag
+// reaches it; what no release reaches is not released. Only the commits the
+// listing holds are judged: when the listing leaves out what some tags
+// reach (`git log HEAD --not TAG...`), those tags must be releases of the
+// history (reachable from HEAD), and what they reach is theirs or lower.
+#ifndef RELEASE_RELEASE_H_
+#define RELEASE_RELEASE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "release/changelog.h"
+#include "release/history.h"
+#include "release/links.h"
+#include "release/version.h"
+
+namespace gitcmt {
+
+/// A tag whose name is a release version.
+struct VersionTag {
+  std::string name;
+  Version version;
+  std::string commit;  ///< the commit it names, in hexadecimal
+  std::string date;    ///< YYYY-MM-DD: the tag's own date, or its commit's
+};
+
+/// The `git for-each-ref` format that `ParseTagList` reads: one line per tag
+/// with its name, its object's type and id, the type and id of the object
+/// an annotated tag names, and its date, separated by NUL bytes.
+inline constexpr std::string_view kTagListFormat =
+    "%(refname:strip=2)%00%(objecttype)%00%(objectname)%00%(*objecttype)"
+    "%00%(*objectname)%00%(creatordate:format:%Y-%m-%d)";
+
+/// Returns the tags of `output` whose name is a version without pre-release
+/// part and that name a commit, lowest precedence first (by name between
+/// equal versions).
+[[nodiscard]] std::vector<VersionTag> ParseTagList(std::string_view output);
+
+/// Returns the tag among `tags` named `name`, or nullptr.
+[[nodiscard]] const VersionTag* FindTag(std::span<const VersionTag> tags,
+                                        std::string_view name);
+
+/// The commits of one listing, read as they arrive.
+class ReleaseLog {
+ public:
+  explicit ReleaseLog(std::optional<Links> links);
+
+  /// Takes the next chunk of `git log -z --format="%m%H %P%n%B"`. Boundary
+  /// commits (mark "-", with --boundary) are only noted.
+  void Feed(std::string_view chunk);
+
+  /// Whether a commit has begun but not ended.
+  [[nodiscard]] bool Pending() const { return !record_.empty(); }
+
+  /// Takes one listed commit.
+  void Take(std::string_view id, std::string_view parents,
+            std::string_view message);
+
+  /// Settles, once all is listed, which release each commit belongs to;
+  /// `tags` are the version tags as `ParseTagList` gives them.
+  void Finish(std::span<const VersionTag> tags);
+
+  /// The tags among those given to `Finish` whose commits were listed,
+  /// lowest precedence first.
+  [[nodiscard]] const std::vector<const VersionTag*>& releases() const {
+    return releases_;
+  }
+
+  /// The ids of the boundary commits listed.
+  [[nodiscard]] const std::vector<std::string>& boundary() const {
+    return boundary_;
+  }
+
+  /// How many listed commits do not follow the convention, and how many of
+  /// those only for full-width punctuation.
+  [[nodiscard]] size_t non_conforming() const { return non_conforming_; }
+  [[nodiscard]] size_t full_width() const { return full_width_; }
+
+  /// What the unreleased commits call for.
+  [[nodiscard]] Bump UnreleasedBump() const { return bump_; }
+
+  /// What to write.
+  struct Layout {
+    /// The heading of the unreleased commits' section, which is left out
+    /// when none of them shows (or when absent).
+    std::optional<std::string> unreleased;
+    /// Only the releases above this version are written (all when absent).
+    std::optional<Version> above;
+    /// The release below the lowest one listed, for its comparison link.
+    std::optional<std::string> floor;
+  };
+
+  /// Returns the sections: the unreleased one, then the releases, newest
+  /// first, each with its heading (`ReleaseTitle`).
+  [[nodiscard]] std::string Sections(const Layout& layout) const;
+
+  /// Returns the unreleased commits' section alone, under `heading`.
+  [[nodiscard]] std::string UnreleasedSection(std::string_view heading) const;
+
+ private:
+  void TakeRecord(std::string_view record);
+
+  std::optional<Links> links_;
+  std::string record_;
+  CommitGraph graph_;
+  ChangelogSections sections_;
+  // The reverts and the commits they name; what each commit calls for.
+  std::vector<std::pair<uint32_t, std::string>> reverts_;
+  std::vector<std::pair<uint32_t, Bump>> bumps_;
+  std::vector<std::string> boundary_;
+  std::vector<const VersionTag*> releases_;
+  size_t non_conforming_ = 0;
+  size_t full_width_ = 0;
+  Bump bump_ = Bump::kNone;
+};
+
+}  // namespace gitcmt
+
+#endif  // RELEASE_RELEASE_H_

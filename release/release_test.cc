@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "release/release.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gitcmt {
+namespace {
+
+std::string Id(char c) { return std::string(40, c); }
+
+// One record of `git log -z --format="%m%H %P%n%B"`.
+std::string Record(char id, std::string parents, std::string_view message,
+                   char mark = '>') {
+  std::string record(1, mark);
+  record += Id(id) + " " + parents + "\n";
+  record += message;
+  record += '\0';
+  return record;
+}
+
+TEST(ParseTagList, KeepsReleasesThatNameCommitsInPrecedenceOrder) {
+  std::string output;
+  auto line = [&output](std::string_view name, std::string_view type,
+                        std::string_view object, std::string_view peeled_type,
+                        std::string_view peeled, std::string_view date) {
+    for (std::string_view field : {name, type, object, peeled_type, peeled}) {
+      output += field;
+      output += '\0';
+    }
+    output += date;
+    output += '\n';
+  };
+  line("v0.10.0", "commit", Id('a'), "", "", "2026-12-01");
+  line("v0.9.0", "tag", Id('t'), "commit", Id('b'), "2026-11-30");
+  line("v2.0.0-rc.1", "commit", Id('c'), "", "", "2026-12-02");
+  line("v3.0.0", "tag", Id('u'), "tree", Id('d'), "2026-12-03");
+  line("latest", "commit", Id('a'), "", "", "2026-12-01");
+  line("1.0.0", "commit", Id('e'), "", "", "2026-12-04");
+  const std::vector<VersionTag> tags = ParseTagList(output);
+  ASSERT_EQ(tags.size(), 3u);
+  EXPECT_EQ(tags[0].name, "v0.9.0");
+  EXPECT_EQ(tags[0].commit, Id('b'));
+  EXPECT_EQ(tags[0].date, "2026-11-30");
+  EXPECT_EQ(tags[1].name, "v0.10.0");
+  EXPECT_EQ(tags[2].name, "1.0.0");
+  EXPECT_EQ(FindTag(tags, "1.0.0"), &tags[2]);
+  EXPECT_EQ(FindTag(tags, "latest"), nullptr);
+}
+
+// A history listed newest first, whichever way the listing is cut into
+// chunks:
+//
+//   a (feat, reverted by f) -- b (fix, v1.0.0) -- c (revert of b)
+//   -- d (docs, v1.1.0) -- e (bad) -- f (revert of a) -- 9 (perf!)
+TEST(ReleaseLog, SectionsBumpAndRevertsWhateverTheChunks) {
+  const std::string listing =
+      Record('9', Id('f'), "perf(db)!: faster\n\nCloses fix #4") +
+      Record('f', Id('e'),
+             "Revert \"feat(ui): list\"\n\nThis reverts commit " + Id('a') +
+                 ".\n") +
+      Record('e', Id('d'), "not conventional") +
+      Record('d', Id('c'), "docs(x): y") +
+      Record('c', Id('b'),
+             "Revert \"fix(core): z\"\n\nThis reverts commit " + Id('b') +
+                 ".\n") +
+      Record('b', Id('a'), "fix(core): z") +
+      Record('a', "", "feat(ui): list\n");
+  const std::vector<VersionTag> tags = {
+      {.name = "v1.0.0", .version = *ParseVersionTag("v1.0.0"),
+       .commit = Id('b'), .date = "2026-01-01"},
+      {.name = "v1.1.0", .version = *ParseVersionTag("v1.1.0"),
+       .commit = Id('d'), .date = "2026-02-01"},
+  };
+  const std::string want =
+      "## 未发布\n"
+      "\n### 不兼容的变动\n\n- **db:** faster (9999999)，关闭 #4\n"
+      "\n### 性能提高\n\n- **db:** faster (9999999)，关闭 #4\n"
+      "\n### 撤销\n\n- Revert \"feat(ui): list\" (fffffff)\n"
+      "\n## v1.1.0 (2026-02-01)\n"
+      "\n### 撤销\n\n- Revert \"fix(core): z\" (ccccccc)\n"
+      "\n## v1.0.0 (2026-01-01)\n"
+      "\n### 新的功能\n\n- **ui:** list (aaaaaaa)\n"
+      "\n### 修补错误\n\n- **core:** z (bbbbbbb)\n";
+  for (size_t chunk : {listing.size(), size_t{1}, size_t{7}, size_t{41}}) {
+    SCOPED_TRACE(chunk);
+    ReleaseLog log(std::nullopt);
+    for (size_t at = 0; at < listing.size(); at += chunk) {
+      log.Feed(std::string_view(listing).substr(at, chunk));
+    }
+    EXPECT_FALSE(log.Pending());
+    log.Finish(tags);
+    ASSERT_EQ(log.releases().size(), 2u);
+    EXPECT_EQ(log.non_conforming(), 1u);
+    EXPECT_EQ(log.UnreleasedBump(), Bump::kMajor);
+    EXPECT_EQ(log.Sections({.unreleased = UnreleasedHeading(),
+                            .above = std::nullopt,
+                            .floor = std::nullopt}),
+              want);
+    // Only what is newer than v1.0.0, with it as the release below.
+    const std::string newer = log.Sections({.unreleased = std::nullopt,
+                                            .above = tags[0].version,
+                                            .floor = "v1.0.0"});
+    EXPECT_EQ(newer,
+              "## v1.1.0 (2026-02-01)\n"
+              "\n### 撤销\n\n- Revert \"fix(core): z\" (ccccccc)\n");
+  }
+}
+
+TEST(ReleaseLog, RevertedInTheSameReleaseBothDropOutAndBoundariesAreNoted) {
+  const std::string listing =
+      Record('c', Id('b'),
+             "Revert \"feat(ui): list\"\n\nThis reverts commit " + Id('b') +
+                 ".\n") +
+      Record('b', Id('a'), "feat(ui): list") +
+      Record('a', "", "chore(x): y", '-');
+  ReleaseLog log(std::nullopt);
+  log.Feed(listing);
+  log.Finish({});
+  EXPECT_EQ(log.boundary(), std::vector<std::string>{Id('a')});
+  EXPECT_EQ(log.UnreleasedBump(), Bump::kNone);
+  EXPECT_EQ(log.Sections({.unreleased = UnreleasedHeading(),
+                          .above = std::nullopt,
+                          .floor = std::nullopt}),
+            "");
+}
+
+}  // namespace
+}  // namespace gitcmt

@@ -1,0 +1,454 @@
+// SPDX-License-Identifier: MIT
+#include "release/run.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "commit/commit.h"
+#include "commit/file.h"
+#include "commit/signals.h"
+#include "commit/spawn.h"
+#include "commit/stream.h"
+#include "convention/convention.h"
+#include "release/changelog_file.h"
+#include "release/release.h"
+
+namespace gitcmt {
+namespace {
+
+constexpr size_t kChunk = size_t{64} << 10;
+constexpr std::string_view kChangelogName = "CHANGELOG.md";
+constexpr std::string_view kNothingToRelease = "没有需要发布的提交";
+constexpr std::string_view kNotReleased = "，未发布新版本";
+
+void WriteLine(std::ostream& stream, std::string text) {
+  text += '\n';
+  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+  stream.flush();
+}
+
+// Runs git with `args` and gives its output without the line feed at its
+// end; a failure when git cannot run or fails.
+std::optional<Failure> AskGit(const std::vector<std::string>& args,
+                              std::string& output) {
+  RunResult run = RunGit(args, 1000);
+  if (run.failure) return run.failure;
+  if (run.signal != 0 || run.status != 0) {
+    std::string text = "git " + args.front() + " ";
+    text += run.signal != 0 ? "被信号 " + std::to_string(run.signal) + " 终止"
+                            : "以状态 " + std::to_string(run.status) + " 结束";
+    if (std::string_view said = TrimSpace(run.output); !said.empty()) {
+      text += ": " + std::string(said.substr(0, said.find('\n')));
+    }
+    return Failure{std::move(text)};
+  }
+  output = std::move(run.output);
+  while (output.ends_with('\n')) output.pop_back();
+  return std::nullopt;
+}
+
+// Whether git succeeds with `args`.
+bool GitSays(const std::vector<std::string>& args) {
+  RunResult run = RunGit(args, 1000);
+  return !run.failure && run.signal == 0 && run.status == 0;
+}
+
+// The version tags of the repository.
+std::optional<Failure> ReadTags(std::vector<VersionTag>& tags) {
+  std::string output;
+  if (auto failure = AskGit({"for-each-ref", "--format=" +
+                                                 std::string(kTagListFormat),
+                             "refs/tags"},
+                            output)) {
+    return failure;
+  }
+  tags = ParseTagList(output);
+  return std::nullopt;
+}
+
+// The links of origin's address, or of the only remote's.
+std::optional<Links> ReadLinks() {
+  std::string output;
+  if (AskGit({"config", "--get-regexp", "^remote\\..*\\.url$"}, output)) {
+    return std::nullopt;
+  }
+  std::vector<std::pair<std::string, std::string>> remotes;
+  for (std::string_view rest = output; !rest.empty();) {
+    const size_t feed = rest.find('\n');
+    const std::string_view line = rest.substr(0, feed);
+    rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos) continue;
+    remotes.emplace_back(line.substr(0, space), line.substr(space + 1));
+  }
+  for (const auto& [key, url] : remotes) {
+    if (key == "remote.origin.url") return LinksFor(url);
+  }
+  if (remotes.size() == 1) return LinksFor(remotes.front().second);
+  return std::nullopt;
+}
+
+// Lists HEAD's commits that none of `excluded` (commit ids) reaches into
+// `log`, with the boundary commits when `boundary`.
+std::optional<Failure> ListCommits(const std::vector<std::string>& excluded,
+                                   bool boundary, ReleaseLog& log) {
+  std::vector<std::string> args = {"log",          "-z",
+                                   "--no-show-signature", "--no-color",
+                                   "--format=%m%H %P%n%B"};
+  if (boundary) args.emplace_back("--boundary");
+  std::string input;
+  if (!excluded.empty()) {
+    args.emplace_back("--stdin");
+    for (const std::string& id : excluded) input += "^" + id + "\n";
+  }
+  args.emplace_back("HEAD");
+  args.emplace_back("--");
+  GitStream git;
+  std::optional<Failure> failure = git.Start(args, input, "git log");
+  if (failure) return failure;
+  const std::unique_ptr<char[]> buffer =
+      std::make_unique_for_overwrite<char[]>(kChunk);
+  while (true) {
+    const long n = git.Read(buffer.get(), kChunk);
+    if (n < 0) {
+      failure = Failure{"read: git log"};
+      break;
+    }
+    if (n == 0) break;
+    log.Feed({buffer.get(), static_cast<size_t>(n)});
+  }
+  if (auto finished = git.Finish(); finished && !failure) failure = finished;
+  if (!failure && log.Pending()) failure = Failure{"git log 的输出在提交中间结束"};
+  return failure;
+}
+
+void TellNonConforming(const ReleaseLog& log, std::ostream& err) {
+  if (log.non_conforming() == 0) return;
+  std::string text =
+      "略过 " + std::to_string(log.non_conforming()) + " 个不符合约定的提交";
+  if (log.full_width() > 0) {
+    text += "，其中 " + std::to_string(log.full_width()) + " 个用了全角标点";
+  }
+  WriteLine(err, std::move(text));
+}
+
+int CannotRead(const Failure& failure, std::ostream& err) {
+  WriteLine(err, failure.text + "，无法读取提交历史");
+  return 2;
+}
+
+// The highest release of the history: the highest of `known` (releases of
+// it) or of the tags above it that HEAD reaches.
+const VersionTag* HighestRelease(std::span<const VersionTag> tags,
+                                 const VersionTag* known) {
+  std::vector<std::string> candidates;
+  for (const VersionTag& tag : tags) {
+    if (known == nullptr || ComparePrecedence(tag.version, known->version) > 0) {
+      candidates.push_back("refs/tags/" + tag.name);
+    }
+  }
+  if (candidates.empty()) return known;
+  std::vector<std::string> args = {"for-each-ref", "--merged=HEAD",
+                                   "--format=%(refname:strip=2)"};
+  args.insert(args.end(), candidates.begin(), candidates.end());
+  std::string output;
+  if (AskGit(args, output)) return known;
+  const VersionTag* highest = known;
+  for (std::string_view rest = output; !rest.empty();) {
+    const size_t feed = rest.find('\n');
+    const VersionTag* tag = FindTag(tags, rest.substr(0, feed));
+    rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+    if (tag != nullptr &&
+        (highest == nullptr ||
+         ComparePrecedence(tag->version, highest->version) > 0)) {
+      highest = tag;
+    }
+  }
+  return highest;
+}
+
+const VersionTag* Higher(const VersionTag* a, const VersionTag* b) {
+  if (a == nullptr) return b;
+  if (b == nullptr) return a;
+  return ComparePrecedence(b->version, a->version) > 0 ? b : a;
+}
+
+// What a changelog file needs: the listing of what its newest release does
+// not reach, and where the kept part of the file starts.
+struct FileState {
+  std::optional<std::string> old;
+  unsigned mode = 0644;
+  const VersionTag* newest = nullptr;  // the newest release the file names
+  std::optional<size_t> kept_from;
+};
+
+std::optional<Failure> ReadChangelogFile(const std::string& path,
+                                         std::span<const VersionTag> tags,
+                                         FileState& state) {  // NOLINT
+  struct stat info{};
+  if (stat(path.c_str(), &info) == 0) {
+    state.old = ReadFile(path);
+    if (!state.old) return Failure{"open: " + Quote(path) + ": 无法读取"};
+    state.mode = info.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    state.mode = 0666 & ~mask;
+    return std::nullopt;
+  }
+  for (const ReleaseHeading& heading : FindReleaseHeadings(*state.old)) {
+    const VersionTag* tag = FindTag(tags, heading.tag);
+    if (tag == nullptr) continue;
+    if (!GitSays({"merge-base", "--is-ancestor", tag->commit, "HEAD"})) continue;
+    state.newest = tag;
+    state.kept_from = heading.offset;
+    break;
+  }
+  return std::nullopt;
+}
+
+// The listing for a changelog file: what the newest release it names does
+// not reach.
+std::optional<Failure> ListForFile(const FileState& state, ReleaseLog& log) {
+  std::vector<std::string> excluded;
+  if (state.newest != nullptr) excluded.push_back(state.newest->commit);
+  return ListCommits(excluded, false, log);
+}
+
+ReleaseLog::Layout FileLayout(const FileState& state) {
+  ReleaseLog::Layout layout{
+      .unreleased = UnreleasedHeading(), .above = {}, .floor = {}};
+  if (state.newest != nullptr) {
+    layout.above = state.newest->version;
+    layout.floor = state.newest->name;
+  }
+  return layout;
+}
+
+std::optional<Failure> WriteFileIfChanged(const std::string& path,
+                                          const FileState& state,
+                                          const std::string& text) {
+  if (state.old && *state.old == text) return std::nullopt;
+  return ReplaceFile(path, text, SystemRandom, state.mode);
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+  return date;
+}
+
+}  // namespace
+
+int WriteChangelog(std::string_view path, std::ostream& out,
+                   std::ostream& err) {
+  std::vector<VersionTag> tags;
+  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
+  ReleaseLog log(ReadLinks());
+  if (path == "-") {
+    if (auto failure = ListCommits({}, false, log)) {
+      return CannotRead(*failure, err);
+    }
+    log.Finish(tags);
+    TellNonConforming(log, err);
+    const std::string text =
+        log.Sections({.unreleased = UnreleasedHeading(), .above = {}, .floor = {}});
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    return 0;
+  }
+  const std::string file(path);
+  FileState state;
+  if (auto failure = ReadChangelogFile(file, tags, state)) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
+  if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
+  log.Finish(tags);
+  TellNonConforming(log, err);
+  const std::string text = MergeChangelog(
+      state.old, log.Sections(FileLayout(state)), state.kept_from);
+  if (auto failure = WriteFileIfChanged(file, state, text)) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
+  return 0;
+}
+
+int PrintNextVersion(std::ostream& out, std::ostream& err) {
+  std::vector<VersionTag> tags;
+  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
+  // First what no version tag reaches. When a boundary of that listing is
+  // no release's commit, a tag that HEAD cannot reach may have hidden
+  // commits of HEAD's: then what the releases on the boundary do not reach.
+  std::vector<std::string> excluded;
+  for (const VersionTag& tag : tags) excluded.push_back(tag.commit);
+  auto log = std::make_unique<ReleaseLog>(std::nullopt);
+  if (auto failure = ListCommits(excluded, true, *log)) {
+    return CannotRead(*failure, err);
+  }
+  std::vector<std::string> releases;
+  const VersionTag* highest = nullptr;
+  bool exact = true;
+  for (const std::string& id : log->boundary()) {
+    bool found = false;
+    for (const VersionTag& tag : tags) {
+      if (tag.commit != id) continue;
+      found = true;
+      releases.push_back(id);
+      highest = Higher(highest, &tag);
+    }
+    exact = exact && found;
+  }
+  if (!exact) {
+    log = std::make_unique<ReleaseLog>(std::nullopt);
+    if (auto failure = ListCommits(releases, false, *log)) {
+      return CannotRead(*failure, err);
+    }
+  }
+  log->Finish(tags);
+  TellNonConforming(*log, err);
+  for (const VersionTag* tag : log->releases()) highest = Higher(highest, tag);
+  highest = HighestRelease(tags, highest);
+  if (log->UnreleasedBump() == Bump::kNone) {
+    WriteLine(err, std::string(kNothingToRelease));
+    return 1;
+  }
+  const Version base = highest != nullptr ? highest->version
+                                          : Version{.prefix = "v", .prerelease = {}, .build = {}};
+  WriteLine(out, NextVersion(base, log->UnreleasedBump()).Name());
+  return 0;
+}
+
+int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
+  std::string top;
+  if (auto failure = AskGit({"rev-parse", "--show-toplevel"}, top)) {
+    return CannotRead(*failure, err);
+  }
+  const std::string path = top + "/" + std::string(kChangelogName);
+  std::string status;
+  if (auto failure = AskGit({"status", "--porcelain", "--untracked-files=all",
+                             "--", path},
+                            status)) {
+    return CannotRead(*failure, err);
+  }
+  if (!status.empty()) {
+    WriteLine(err, std::string(kChangelogName) + " 有未提交的修改" +
+                       std::string(kNotReleased));
+    return 1;
+  }
+  std::vector<VersionTag> tags;
+  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
+  std::string at_head;
+  if (auto failure = AskGit({"tag", "--points-at", "HEAD"}, at_head)) {
+    return CannotRead(*failure, err);
+  }
+  for (std::string_view rest = at_head; !rest.empty();) {
+    const size_t feed = rest.find('\n');
+    if (const VersionTag* tag = FindTag(tags, rest.substr(0, feed))) {
+      WriteLine(err, "HEAD 已有版本标签 " + tag->name + std::string(kNotReleased));
+      return 1;
+    }
+    rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+  }
+
+  FileState state;
+  if (auto failure = ReadChangelogFile(path, tags, state)) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
+  ReleaseLog log(ReadLinks());
+  if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
+  log.Finish(tags);
+  TellNonConforming(log, err);
+  if (log.UnreleasedBump() == Bump::kNone) {
+    WriteLine(err, std::string(kNothingToRelease));
+    return 1;
+  }
+  const VersionTag* previous = state.newest;
+  for (const VersionTag* tag : log.releases()) previous = Higher(previous, tag);
+  previous = HighestRelease(tags, previous);
+  const Version base =
+      previous != nullptr ? previous->version : Version{.prefix = "v", .prerelease = {}, .build = {}};
+  const std::string name = NextVersion(base, log.UnreleasedBump()).Name();
+  if (GitSays({"rev-parse", "-q", "--verify", "refs/tags/" + name})) {
+    WriteLine(err, "标签 " + name + " 已存在" + std::string(kNotReleased));
+    return 1;
+  }
+
+  std::optional<std::string_view> below;
+  if (previous != nullptr) below = previous->name;
+  ReleaseLog::Layout layout = FileLayout(state);
+  const std::string heading = ReleaseTitle(name, Today(), below, ReadLinks());
+  layout.unreleased = heading;
+  const std::string text =
+      MergeChangelog(state.old, log.Sections(layout), state.kept_from);
+  if (auto failure = ReplaceFile(path, text, SystemRandom, state.mode)) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
+  // Puts CHANGELOG.md back as it was, in the work tree and the index.
+  auto restore = [&] {
+    (void)GitSays({"reset", "-q", "--", path});
+    if (state.old) {
+      (void)ReplaceFile(path, *state.old, SystemRandom, state.mode);
+    } else {
+      RemoveFile(path);
+    }
+  };
+  if (!GitSays({"add", "--", path})) {
+    restore();
+    WriteLine(err, "git add " + std::string(kChangelogName) + " 失败" +
+                       std::string(kNotReleased));
+    return 1;
+  }
+  const Commit release{.Type = *FindCommitType("chore"),
+                       .Scope = "release",
+                       .Subject = name,
+                       .Body = std::nullopt,
+                       .BreakingChange = std::nullopt,
+                       .Closes = std::nullopt};
+  const std::vector<std::string> only = {"--", path};
+  GitResult result = GitCommit(GenerateCommit(release), false, sign, out,
+                               GitPassThrough{.args = only});
+  if (result.failure) WriteLine(out, result.failure->text);
+  if (result.failure || result.refused) {
+    restore();
+    if (result.end_signal != 0) {
+      EndBySignal(result.end_signal);
+      return 128 + result.end_signal;
+    }
+    return 1;
+  }
+
+  // The tag's message is the release's section, its headings kept.
+  TempFile message;
+  std::optional<Failure> failure = message.Create(TempDirectory(), SystemRandom);
+  if (!failure) failure = message.Write(log.UnreleasedSection(heading));
+  if (failure) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
+  std::vector<std::string> args = {"tag", "-a"};
+  if (sign) args.emplace_back("-s");
+  args.insert(args.end(), {"--cleanup=verbatim", "-F", message.path(), name});
+  RunResult tagged = RunGit(args, 1000);
+  message.Remove();
+  if (!tagged.output.empty()) WriteLine(out, std::string(TrimSpace(tagged.output)));
+  if (tagged.failure) {
+    WriteLine(out, tagged.failure->text);
+    return 1;
+  }
+  return tagged.signal == 0 && tagged.status == 0 ? 0 : 1;
+}
+
+}  // namespace gitcmt
