@@ -27,9 +27,10 @@ git_log="GIT_FLUSH=0 git log '$log_format'"
 count() { printf '%s' "$1" | sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta'; }
 
 # tree_of RUNS COMMAND-LINE: the peak memory of the whole process tree of
-# the command line, as bench/tree_peak.cc reports it: sets TREE to the sum
-# of the processes' peaks in KiB, the largest of RUNS runs, and TREE_DETAIL
-# to the line with each process's peak of that run.
+# the command line, as bench/tree_peak.cc reports it: sets TREE to the
+# largest sum of the peaks of processes alive together in KiB, the largest
+# of RUNS runs, and TREE_DETAIL to the line with each process's peak in
+# that run.
 tree_of() {
   local runs=$1 i out kib
   TREE=0 TREE_DETAIL=""
@@ -169,8 +170,9 @@ fi
 notes+=("The git log baseline is \`git log $log_format\` with GIT_FLUSH=0, \
 into /dev/null; its own growth from 100,000 to 1,000,000 commits is \
 $(ratio "${time_log[1000000]}" "${time_log[100000]}")x. Memory \"(tree)\" is \
-the sum of the peaks of every process of the tree (bench/tree_peak.cc): \
-git-cmt and each git it starts, measured the same way for git log alone.")
+the largest sum of the peaks of the processes alive together \
+(bench/tree_peak.cc): git-cmt and the gits it starts, at least the tree's \
+true peak; git log alone is measured the same way.")
 
 # --- The next version -------------------------------------------------------------------
 echo "Release: next version at 1,000,000 commits ..."

@@ -10,12 +10,17 @@
 // end, and reads each one's peak resident set (VmHWM) as it ends. A thread
 // beside it reads the resident sets of the live processes every 2 ms.
 //
+// The processes of a tree do not all run at the same time: git-cmt may run
+// a few short gits one after another, then git log beside itself. The
+// figure is the largest sum of the peaks of the processes alive together,
+// at any moment when one of them starts: no less than the tree's true peak,
+// since no process ever holds more than its own peak; the sampled sum
+// approaches that peak from below.
+//
 // When COMMAND ends it prints on standard error one line with each
-// process's peak and the largest sum of resident sets seen at one moment,
-// then a line with the sum of the processes' peaks in KiB alone, the figure
-// that bench/run takes. The sum of the peaks is at least the tree's true
-// peak, which the sampled sum approaches from below. Exits with COMMAND's
-// status, or 127 when it could not be started.
+// process's peak, the sum of them all and the largest sum sampled at one
+// moment, then a line with the figure alone in KiB, which bench/run takes.
+// Exits with COMMAND's status, or 127 when it could not be started.
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -70,9 +75,13 @@ long ResidentKib(pid_t pid) {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// A process: its name, its peak, and when it started and ended, in the
+// order of the events that the tracer sees.
 struct Peak {
   std::string name;
   long kib = 0;
+  long start = -1;
+  long end = -1;  // -1: never seen ending
 };
 
 }  // namespace
@@ -127,9 +136,19 @@ int main(int argc, char* argv[]) {
     }
   });
 
-  std::map<pid_t, Peak> peaks;  // by process, in the order they started
+  std::map<pid_t, Peak> peaks;  // by process
+  peaks[child].start = 0;
   std::set<pid_t> started = {child};
   int exit_code = 127;
+  long tick = 0;
+  // Notes that process PID (if it is not a thread of another) has started.
+  const auto note_start = [&](pid_t pid) {
+    Status process;
+    if (!ReadStatus(pid, process) || process.tgid != pid) return false;
+    Peak& peak = peaks[pid];
+    if (peak.start < 0) peak.start = tick;
+    return true;
+  };
   ptrace(PTRACE_CONT, child, nullptr, nullptr);
   for (;;) {
     const pid_t pid = waitpid(-1, &status, __WALL);
@@ -137,6 +156,7 @@ int main(int argc, char* argv[]) {
       if (errno == EINTR) continue;
       break;  // ECHILD: every process has ended
     }
+    ++tick;
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
       {
         const std::lock_guard lock(mutex);
@@ -157,14 +177,14 @@ int main(int argc, char* argv[]) {
         Peak& peak = peaks[process.tgid];
         peak.name = process.name;
         peak.kib = std::max(peak.kib, process.hwm_kib);
+        peak.end = tick;
       }
     } else if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK ||
                event == PTRACE_EVENT_CLONE) {
       unsigned long added = 0;
       ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &added);
-      Status process;
       const auto new_pid = static_cast<pid_t>(added);
-      if (ReadStatus(new_pid, process) && process.tgid == new_pid) {
+      if (note_start(new_pid)) {
         const std::lock_guard lock(mutex);
         live.insert(new_pid);
       }
@@ -173,6 +193,7 @@ int main(int argc, char* argv[]) {
       // signal goes on to the process.
       const int stop = WSTOPSIG(status);
       if (stop == SIGSTOP && started.insert(pid).second) {
+        note_start(pid);
         signal = 0;
       } else if (stop != SIGTRAP) {
         signal = stop;
@@ -184,13 +205,23 @@ int main(int argc, char* argv[]) {
   sampler.join();
 
   long sum = 0;
+  long together = 0;
   std::ostringstream line;
   line << "tree_peak:";
   for (const auto& [pid, peak] : peaks) {
+    if (peak.start < 0) continue;
     line << ' ' << peak.name << ' ' << peak.kib << " KiB,";
     sum += peak.kib;
+    long alive = 0;
+    for (const auto& [other_pid, other] : peaks) {
+      if (other.start >= 0 && other.start <= peak.start &&
+          (other.end < 0 || other.end > peak.start)) {
+        alive += other.kib;
+      }
+    }
+    together = std::max(together, alive);
   }
-  line << " sampled at once " << at_once << " KiB";
-  std::fprintf(stderr, "%s\n%ld\n", line.str().c_str(), sum);
+  line << " all " << sum << " KiB, sampled at once " << at_once << " KiB";
+  std::fprintf(stderr, "%s\n%ld\n", line.str().c_str(), together);
   return exit_code;
 }
