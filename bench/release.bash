@@ -118,7 +118,7 @@ then $after)"
     else
       unchanged="CHANGED by runs with nothing new"
     fi
-    "$tool" -changelog - >"$work/changelog-stdout"
+    "$tool" -changelog - >"$work/changelog-stdout" 2>/dev/null
     same="the same as"
     cmp -s CHANGELOG.md "$work/changelog-stdout" || same="not the same as"
     notes+=("$(count "$n") commits: the changelog is \
@@ -218,22 +218,23 @@ if command -v npm >/dev/null && command -v node >/dev/null &&
   echo "Release: against git-cliff ..."
   cd "$release/h20000" || exit
   cliff_version=$("$cliff_bin" --version | awk '{ print $NF }')
-  cliff_runs=3
-  $quick && cliff_runs=1
+  # Three rounds of one run each, so that both take turns through the
+  # minute or so that git-cliff needs.
+  cliff_runs=1
   if $has_modes; then
-    measure cliff 1 "$cliff_runs" 0 "'$cliff_bin'" "'$tool' -changelog -"
+    measure cliff 3 "$cliff_runs" 0 "'$cliff_bin'" "'$tool' -changelog -"
     cliff_time=${MEDIAN[0]} ours=${MEDIAN[1]}
     tree_of 3 "'$tree_peak' '$tool' -changelog -"
     ours_tree=$TREE
   else
-    measure cliff 1 "$cliff_runs" 0 "'$cliff_bin'"
+    measure cliff 3 "$cliff_runs" 0 "'$cliff_bin'"
     cliff_time=${MEDIAN[0]}
   fi
   # Through its npm command, so that the Node.js script that starts the
   # program is seen too; the program's own peak is the figure.
   tree_of 1 "'$tree_peak' '$cliff/node_modules/.bin/git-cliff'"
   cliff_tree=$(printf '%s\n' "$TREE_DETAIL" |
-    sed -n 's/.*git-cliff \([0-9]*\) KiB.*/\1/p')
+    sed -n 's/.*\[git-cliff\(\] \| [^]]*\] \)\([0-9]*\) KiB.*/\2/p')
   [[ -n $cliff_tree ]] || cliff_tree=$TREE
   notes+=("git-cliff $cliff_version, whole changelog of 20,000 commits with \
 its built-in configuration: $(ms "$cliff_time"), peak $(mib "$cliff_tree"); \

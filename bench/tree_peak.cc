@@ -18,7 +18,7 @@
 // approaches that peak from below.
 //
 // When COMMAND ends it prints on standard error one line with each
-// process's peak, the sum of them all and the largest sum sampled at one
+// process's command line (cut short) and peak, the sum of them all and the largest sum sampled at one
 // moment, then a line with the figure alone in KiB, which bench/run takes.
 // Exits with COMMAND's status, or 127 when it could not be started.
 #include <signal.h>
@@ -48,6 +48,21 @@ struct Status {
   long hwm_kib = 0;
   std::string name;
 };
+
+// The command line of process PID: the name of its program without the
+// directory, then its arguments, joined by spaces and cut after 100 bytes.
+std::string CommandLine(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string line;
+  std::getline(file, line, '\0');
+  line.erase(0, line.rfind('/') + 1);  // all of it when there is no slash
+  std::string argument;
+  while (line.size() < 100 && std::getline(file, argument, '\0')) {
+    line += " " + argument;
+  }
+  if (line.size() > 100) line = line.substr(0, 97) + "...";
+  return line;
+}
 
 // Reads /proc/PID/status: the process of the thread, its peak, its name.
 bool ReadStatus(pid_t pid, Status& status) {
@@ -175,7 +190,8 @@ int main(int argc, char* argv[]) {
       Status process;
       if (ReadStatus(pid, process)) {
         Peak& peak = peaks[process.tgid];
-        peak.name = process.name;
+        peak.name = CommandLine(pid);
+        if (peak.name.empty()) peak.name = process.name;
         peak.kib = std::max(peak.kib, process.hwm_kib);
         peak.end = tick;
       }
@@ -210,7 +226,7 @@ int main(int argc, char* argv[]) {
   line << "tree_peak:";
   for (const auto& [pid, peak] : peaks) {
     if (peak.start < 0) continue;
-    line << ' ' << peak.name << ' ' << peak.kib << " KiB,";
+    line << " [" << peak.name << "] " << peak.kib << " KiB,";
     sum += peak.kib;
     long alive = 0;
     for (const auto& [other_pid, other] : peaks) {
