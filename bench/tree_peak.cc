@@ -18,7 +18,9 @@
 // approaches that peak from below.
 //
 // When COMMAND ends it prints on standard error one line with each
-// process's command line (cut short) and peak, the sum of them all and the largest sum sampled at one
+// process's command line (cut short), peak and how much of its resident set
+// was mapped from files as it ended (git maps its packs, which the page
+// cache shares), the sum of them all and the largest sum sampled at one
 // moment, then a line with the figure alone in KiB, which bench/run takes.
 // Exits with COMMAND's status, or 127 when it could not be started.
 #include <signal.h>
@@ -46,6 +48,7 @@ namespace {
 struct Status {
   pid_t tgid = 0;
   long hwm_kib = 0;
+  long file_kib = 0;  // of the resident set now, mapped from files
   std::string name;
 };
 
@@ -76,6 +79,8 @@ bool ReadStatus(pid_t pid, Status& status) {
       status.tgid = static_cast<pid_t>(std::atol(line.c_str() + 5));
     } else if (line.rfind("VmHWM:", 0) == 0) {
       status.hwm_kib = std::atol(line.c_str() + 6);
+    } else if (line.rfind("RssFile:", 0) == 0) {
+      status.file_kib = std::atol(line.c_str() + 8);
     }
   }
   return status.tgid != 0;
@@ -95,6 +100,7 @@ long ResidentKib(pid_t pid) {
 struct Peak {
   std::string name;
   long kib = 0;
+  long file_kib = 0;  // mapped from files as it ended
   long start = -1;
   long end = -1;  // -1: never seen ending
 };
@@ -193,6 +199,7 @@ int main(int argc, char* argv[]) {
         peak.name = CommandLine(pid);
         if (peak.name.empty()) peak.name = process.name;
         peak.kib = std::max(peak.kib, process.hwm_kib);
+        peak.file_kib = process.file_kib;
         peak.end = tick;
       }
     } else if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK ||
@@ -226,7 +233,8 @@ int main(int argc, char* argv[]) {
   line << "tree_peak:";
   for (const auto& [pid, peak] : peaks) {
     if (peak.start < 0) continue;
-    line << " [" << peak.name << "] " << peak.kib << " KiB,";
+    line << " [" << peak.name << "] " << peak.kib << " KiB (" << peak.file_kib
+         << " of files at the end),";
     sum += peak.kib;
     long alive = 0;
     for (const auto& [other_pid, other] : peaks) {
