@@ -2,8 +2,6 @@
 #include "check/run.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,8 +14,6 @@
 #include "base/text.h"
 #include "check/check.h"
 #include "commit/posix.h"
-
-extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace gitcmt {
 namespace {
@@ -34,22 +30,6 @@ Failure SystemFailure(std::string_view operation, std::string_view path,
                       int error) {
   return Failure{std::string(operation) + ": " + Quote(path) + ": " +
                  strerror(error)};
-}
-
-// The git that $PATH finds, through an absolute entry only, as a commit
-// runs it.
-std::optional<Failure> FindGit(std::string& path) {
-  std::optional<std::string> found = FindInPath("git", std::getenv("PATH"));
-  if (!found) {
-    return Failure{"exec: \"git\": executable file not found in $PATH"};
-  }
-  if (found->front() != '/') {
-    return Failure{
-        "exec: \"git\": cannot run executable found relative to current "
-        "directory"};
-  }
-  path = std::move(*found);
-  return std::nullopt;
 }
 
 bool ColourFor(int fd) {
@@ -90,103 +70,6 @@ std::optional<Failure> ReadGitConfig(std::string& output) {
   output = std::move(run.output);
   return std::nullopt;
 }
-
-// A `git log` started with its standard output on a pipe that the tool
-// reads, its standard error the tool's own (git says there what it could
-// not resolve) and its standard input on /dev/null.
-class GitLog : public LogSource {
- public:
-  ~GitLog() override {
-    if (fd_ >= 0) close(fd_);
-    if (pid_ > 0) Wait();
-  }
-
-  std::optional<Failure> Start(const std::string& git,
-                               const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return SystemFailure("pipe", git, errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null",
-                                     O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& arg : args) {
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    // Writing to a pipe, git flushes its output after every commit unless
-    // GIT_FLUSH says otherwise: a write and a switch to the tool each.
-    std::vector<char*> envp;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (!std::string_view(*entry).starts_with("GIT_FLUSH=")) {
-        envp.push_back(*entry);
-      }
-    }
-    std::string no_flush = "GIT_FLUSH=0";
-    envp.push_back(no_flush.data());
-    envp.push_back(nullptr);
-    const int error = posix_spawn(&pid_, git.c_str(), &actions, &attr,
-                                  argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    close(fds[1]);
-    fd_ = fds[0];
-    if (error != 0) {
-      pid_ = 0;
-      return SystemFailure("fork/exec", git, error);
-    }
-    return std::nullopt;
-  }
-
-  long Read(char* buffer, size_t size) override {
-    while (true) {
-      ssize_t n = read(fd_, buffer, size);
-      if (n >= 0 || errno != EINTR) return n;
-    }
-  }
-
-  std::optional<Failure> Finish() override {
-    close(fd_);
-    fd_ = -1;
-    const int status = Wait();
-    if (status < 0) return SystemFailure("wait", "git log", errno);
-    if (WIFSIGNALED(status)) {
-      return Failure{"git log 被信号 " + std::to_string(WTERMSIG(status)) +
-                     " 终止"};
-    }
-    if (WEXITSTATUS(status) != 0) {
-      return Failure{"git log 以状态 " + std::to_string(WEXITSTATUS(status)) +
-                     " 结束"};
-    }
-    return std::nullopt;
-  }
-
- private:
-  int Wait() {
-    int status = 0;
-    pid_t pid = pid_;
-    pid_ = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return -1;
-    }
-    return status;
-  }
-
-  pid_t pid_ = 0;
-  int fd_ = -1;
-};
 
 }  // namespace
 
@@ -291,14 +174,11 @@ int CheckFile(std::string_view path, std::ostream& err) {
 }
 
 int CheckRange(std::string_view range, std::ostream& err) {
-  std::string git;
-  GitLog log;
-  std::optional<Failure> failure = FindGit(git);
-  if (!failure) {
-    failure = log.Start(git, {"git", "log", "-z", "--no-show-signature",
-                              "--no-color", "--format=%h %p%n%B",
-                              "--end-of-options", std::string(range), "--"});
-  }
+  GitStream log;
+  std::optional<Failure> failure = log.Start(
+      {"log", "-z", "--no-show-signature", "--no-color", "--format=%h %p%n%B",
+       "--end-of-options", std::string(range), "--"},
+      {}, "git log");
   if (failure) {
     WriteLine(err, failure->text);
     return 2;

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/types.h"
+#include "commit/stream.h"
 
 namespace gitcmt {
 
@@ -44,15 +45,7 @@ struct MessageCheckSystem {
                                    std::ostream& err);
 
 /// The output of a `git log` that is running.
-class LogSource {
- public:
-  virtual ~LogSource() = default;
-  /// Reads at most `size` bytes of the output into `buffer`; returns how
-  /// many (0 at its end), or -1 when the read failed.
-  virtual long Read(char* buffer, size_t size) = 0;
-  /// Waits for git's end; fails unless it exited with status 0.
-  [[nodiscard]] virtual std::optional<Failure> Finish() = 0;
-};
+using LogSource = OutputSource;
 
 /// Checks every commit that `log` (the output of `git log -z
 /// --format="%h %p%n%B"` for `range`) holds, one at a time, and ends with

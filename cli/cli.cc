@@ -50,8 +50,8 @@ constexpr std::array<OptionSpec, 9> kOptions = {{
      &Options::changelog},
     {"next-version", "打印按约定算出的下一个版本号", &Options::next_version,
      nullptr},
-    {"bump", "发布新版本：更新 CHANGELOG.md，提交并打上版本标签", &Options::bump,
-     nullptr},
+    {"bump", "发布新版本：更新 CHANGELOG.md，提交并打上版本标签",
+     &Options::bump, nullptr},
 }};
 
 void WriteLine(std::ostream& out, std::string_view text) {
@@ -79,7 +79,9 @@ ParsedCommandLine OptionError(std::string_view message,
 }
 
 // The answers of a kept message, for Up; none when it does not follow the
-// convention (git's editor may have changed it).
+// convention (git's editor may have changed it). A part the message leaves
+// out is an empty answer, not none: Up brings the empty line back, so that
+// Up and Enter at every question give the kept message again.
 RecalledAnswers RecalledFrom(std::string_view kept) {
   std::optional<Commit> commit = ParseCommit(kept);
   if (!commit) return {};
@@ -89,10 +91,12 @@ RecalledAnswers RecalledFrom(std::string_view kept) {
   recalled[static_cast<size_t>(Question::kScope)] = std::move(commit->Scope);
   recalled[static_cast<size_t>(Question::kSubject)] =
       std::move(commit->Subject);
-  recalled[static_cast<size_t>(Question::kBody)] = std::move(commit->Body);
+  recalled[static_cast<size_t>(Question::kBody)] =
+      std::move(commit->Body).value_or("");
   recalled[static_cast<size_t>(Question::kBreakingChange)] =
-      std::move(commit->BreakingChange);
-  recalled[static_cast<size_t>(Question::kCloses)] = std::move(commit->Closes);
+      std::move(commit->BreakingChange).value_or("");
+  recalled[static_cast<size_t>(Question::kCloses)] =
+      std::move(commit->Closes).value_or("");
   return recalled;
 }
 

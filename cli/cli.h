@@ -42,7 +42,7 @@ struct Options {
   bool retry = false;  ///< commit the message that git refused last time
   bool bump = false;   ///< release: changelog, commit and version tag
   std::optional<std::string> changelog;  ///< write the changelog here
-  bool next_version = false;  ///< print the next version
+  bool next_version = false;             ///< print the next version
 };
 
 /// What the command line asked for.

@@ -17,10 +17,16 @@ const std::string kUsage =
     "    \t覆盖上次提交信息\n"
     "  -author\n"
     "    \t关于本软件开发者\n"
+    "  -bump\n"
+    "    \t发布新版本：更新 CHANGELOG.md，提交并打上版本标签\n"
+    "  -changelog 文件\n"
+    "    \t把按约定生成的更新日志写入 文件（- 为标准输出）\n"
     "  -check 文件\n"
     "    \t检查 文件 中的提交信息是否符合约定\n"
     "  -check-range 范围\n"
     "    \t检查 范围 内每个提交的提交信息是否符合约定\n"
+    "  -next-version\n"
+    "    \t打印按约定算出的下一个版本号\n"
     "  -retry\n"
     "    \t用上次未能提交的提交信息重新提交\n";
 
@@ -39,6 +45,9 @@ std::string Describe(const ParsedCommandLine& parsed) {
   if (o.check) add("check=" + *o.check);
   if (o.check_range) add("check-range=" + *o.check_range);
   if (o.retry) add("retry");
+  if (o.changelog) add("changelog=" + *o.changelog);
+  if (o.next_version) add("next-version");
+  if (o.bump) add("bump");
   if (!parsed.git_args.empty()) {
     add("|");
     for (const std::string& arg : parsed.git_args) add(arg);
@@ -82,6 +91,14 @@ TEST(ParseOptions, Table) {
       {{"-check-range", "main..HEAD"}, "check-range=main..HEAD", {}, ""},
       {{"-check", "x", "-check-range", "y", "-retry", "-author"},
        "author check=x check-range=y retry",
+       {},
+       ""},
+      {{"-changelog", "CHANGELOG.md"}, "changelog=CHANGELOG.md", {}, ""},
+      {{"--changelog=-"}, "changelog=-", {}, ""},
+      {{"-next-version"}, "next-version", {}, ""},
+      {{"-bump", "-S"}, "S bump", {}, ""},
+      {{"-bump", "-next-version", "-changelog", "-", "-author"},
+       "author changelog=- next-version bump",
        {},
        ""},
       {{"-h"}, "", 0, kUsage},
@@ -136,6 +153,31 @@ TEST(ParseOptions, Table) {
        "",
        2,
        "-check-range 不接受其他参数: \"path\"\n" + kUsage},
+      {{"-changelog"}, "", 2, "flag needs an argument: -changelog\n" + kUsage},
+      {{"-bump", "-changelog", "-"},
+       "",
+       2,
+       "不能同时使用 -changelog 和 -bump\n" + kUsage},
+      {{"-next-version", "-retry"},
+       "",
+       2,
+       "不能同时使用 -retry 和 -next-version\n" + kUsage},
+      {{"-check", "f", "-bump"},
+       "",
+       2,
+       "不能同时使用 -check 和 -bump\n" + kUsage},
+      {{"-changelog", "-", "x"},
+       "",
+       2,
+       "-changelog 不接受其他参数: \"x\"\n" + kUsage},
+      {{"-next-version", "--", "-a"},
+       "",
+       2,
+       "-next-version 不接受其他参数: \"-a\"\n" + kUsage},
+      {{"-bump", "-S", "v1.0.0"},
+       "",
+       2,
+       "-bump 不接受其他参数: \"v1.0.0\"\n" + kUsage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -17,22 +17,6 @@ namespace {
 
 constexpr std::string_view kGit = "git";
 
-Failure ExecFailure(std::string_view reason) {
-  return Failure{"exec: " + Quote(kGit) + ": " + std::string(reason)};
-}
-
-// Sets `path` to the git that $PATH finds, which must be found through an
-// absolute entry: a git picked up from the current directory is not run.
-std::optional<Failure> FindGit(std::optional<std::string>& path) {
-  path = FindInPath(kGit, std::getenv("PATH"));
-  if (!path) return ExecFailure("executable file not found in $PATH");
-  if (path->front() != '/') {
-    return ExecFailure(
-        "cannot run executable found relative to current directory");
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::vector<std::string> GitArguments(const std::string& message_path,
@@ -61,7 +45,7 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
     return result;
   }
 
-  std::optional<std::string> git;
+  std::string git;
   if (auto failure = FindGit(git)) {
     result.failure = std::move(failure);
     return result;
@@ -71,7 +55,7 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
       GitArguments(file.path(), amend, sign, pass.args);
   argv.insert(argv.begin(), std::string(kGit));
   RunResult run =
-      pass.terminal ? RunAttached(*git, argv) : RunCaptured(*git, argv);
+      pass.terminal ? RunAttached(git, argv) : RunCaptured(git, argv);
   // The message is gone before anything is printed, so that an output that
   // is closed or broken cannot keep it on disk.
   file.Remove();
@@ -82,7 +66,7 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
     return result;
   }
   if (run.signal != 0) {
-    result.failure = Failure{"run: " + Quote(*git) + ": killed by signal " +
+    result.failure = Failure{"run: " + Quote(git) + ": killed by signal " +
                              std::to_string(run.signal) + " (" +
                              strsignal(run.signal) + ")"};
     result.refused = true;
@@ -103,7 +87,7 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
 
 RunResult RunGit(const std::vector<std::string>& args, int linger_ms,
                  int timeout_ms) {
-  std::optional<std::string> git;
+  std::string git;
   if (auto failure = FindGit(git)) {
     RunResult result;
     result.failure = std::move(failure);
@@ -111,7 +95,7 @@ RunResult RunGit(const std::vector<std::string>& args, int linger_ms,
   }
   std::vector<std::string> argv = {std::string(kGit)};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunCaptured(*git, argv, linger_ms, timeout_ms);
+  return RunCaptured(git, argv, linger_ms, timeout_ms);
 }
 
 std::optional<std::string> RecentSubjects(int count, int timeout_ms) {

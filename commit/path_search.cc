@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace gitcmt {
 
 std::optional<std::string> FindInPath(std::string_view name,
@@ -26,6 +28,20 @@ std::optional<std::string> FindInPath(std::string_view name,
     if (colon == std::string_view::npos) return std::nullopt;
     list.remove_prefix(colon + 1);
   }
+}
+
+std::optional<Failure> FindGit(std::string& path) {
+  std::optional<std::string> found = FindInPath("git", std::getenv("PATH"));
+  if (!found) {
+    return Failure{"exec: \"git\": executable file not found in $PATH"};
+  }
+  if (found->front() != '/') {
+    return Failure{
+        "exec: \"git\": cannot run executable found relative to current "
+        "directory"};
+  }
+  path = std::move(*found);
+  return std::nullopt;
 }
 
 }  // namespace gitcmt

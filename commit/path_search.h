@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/types.h"
+
 namespace gitcmt {
 
 /// Returns the first "dir/name" that exists, is not a directory and may be
@@ -16,6 +18,13 @@ namespace gitcmt {
 /// is null or empty. The match may be a relative path.
 [[nodiscard]] std::optional<std::string> FindInPath(std::string_view name,
                                                     const char* path_list);
+
+/// Sets `path` to the git that $PATH finds, which must be found through an
+/// absolute entry: a git picked up from the current directory is not run.
+/// Fails with `exec: "git": executable file not found in $PATH`, or with
+/// `exec: "git": cannot run executable found relative to current
+/// directory`.
+[[nodiscard]] std::optional<Failure> FindGit(std::string& path);
 
 }  // namespace gitcmt
 

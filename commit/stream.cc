@@ -59,21 +59,16 @@ std::optional<Failure> GitStream::Start(const std::vector<std::string>& args,
                                         std::string_view input,
                                         std::string_view name) {
   name_ = std::string(name);
-  std::optional<std::string> git = FindInPath("git", std::getenv("PATH"));
-  if (!git) return Failure{"exec: \"git\": executable file not found in $PATH"};
-  if (git->front() != '/') {
-    return Failure{
-        "exec: \"git\": cannot run executable found relative to current "
-        "directory"};
-  }
+  std::string git;
+  if (auto failure = FindGit(git)) return failure;
   int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return SystemFailure("pipe", *git, errno);
+  if (pipe2(out, O_CLOEXEC) != 0) return SystemFailure("pipe", git, errno);
   int in[2] = {-1, -1};
   if (!input.empty() && pipe2(in, O_CLOEXEC) != 0) {
     const int error = errno;
     close(out[0]);
     close(out[1]);
-    return SystemFailure("pipe", *git, error);
+    return SystemFailure("pipe", git, error);
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -111,8 +106,8 @@ std::optional<Failure> GitStream::Start(const std::vector<std::string>& args,
   std::string no_flush = "GIT_FLUSH=0";
   envp.push_back(no_flush.data());
   envp.push_back(nullptr);
-  const int error =
-      posix_spawn(&pid_, git->c_str(), &actions, &attr, argv.data(), envp.data());
+  const int error = posix_spawn(&pid_, git.c_str(), &actions, &attr,
+                                argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(out[1]);
@@ -121,7 +116,7 @@ std::optional<Failure> GitStream::Start(const std::vector<std::string>& args,
   if (error != 0) {
     pid_ = 0;
     if (!input.empty()) close(in[1]);
-    return SystemFailure("fork/exec", *git, error);
+    return SystemFailure("fork/exec", git, error);
   }
   if (!input.empty()) Feed(in[1], input);
   return std::nullopt;

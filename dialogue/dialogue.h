@@ -44,7 +44,7 @@ enum class Question {
 
 /// An answer to each question, indexed by `Question`, that an editor may
 /// bring back under Up (taken, say, from a message that was not committed);
-/// an absent one brings nothing back.
+/// an empty one brings back the empty line, an absent one nothing.
 using RecalledAnswers = std::array<std::optional<std::string>, 6>;
 
 /// Where the questions get their answers: it shows a question and hands out

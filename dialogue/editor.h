@@ -3,8 +3,9 @@
 // in place (arrows, Home/End, word moves, Ctrl-U/K/W, whole-character
 // Backspace and Delete), Up and Down walk through the answers given so far in
 // this run, and Tab completes the commit types and the scopes used before.
-// The editing itself is libedit's; this file pair is the only place that
-// knows it.
+// The editing itself is libedit's; only this file pair and the tool's keys
+// (bindings.h) know it. The terminal's mode and the signals are kept in
+// terminal_mode.h, the columns and steps of wide characters in wide_text.h.
 //
 // The user's ~/.editrc (or $EDITRC; lines prefixed "git-cmt:" are for this
 // tool alone) may change the bindings; with `bind -v` the editing is vi's:
@@ -50,15 +51,11 @@ using RecallSource = std::function<RecalledAnswers()>;
 /// (the environment's, or else C.UTF-8). Returns nullptr otherwise, without
 /// calling `recall`. At each question, the first Up brings back that
 /// question's answer in what `recall` gives, if it has one (on one line: a
-/// line feed in it becomes a space, and control characters are left out);
-/// the next ones, and Down, walk through the answers given so far in this
-/// run.
+/// line feed in it becomes a space, and control characters are left out),
+/// an empty one too, which leaves the line empty; the next ones, and Down,
+/// walk through the answers given so far in this run.
 [[nodiscard]] std::unique_ptr<LineSource> OpenTerminalEditor(
     ScopeSource scopes, const RecallSource& recall = nullptr);
-
-/// How many columns `text` (UTF-8) takes on a terminal; a byte that is not
-/// part of a character that prints takes one.
-[[nodiscard]] size_t DisplayWidth(std::string_view text);
 
 }  // namespace gitcmt
 

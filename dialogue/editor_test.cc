@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace gitcmt {
 namespace {
@@ -28,7 +29,18 @@ constexpr std::chrono::seconds kHangGuard{20};
 // the answers the questions took are read back when the child has ended.
 class EditorSession {
  public:
-  explicit EditorSession(RecalledAnswers recalled) {
+  // With `editrc`, the user's ~/.editrc holds that line; else it is empty.
+  explicit EditorSession(RecalledAnswers recalled, std::string editrc = "") {
+    if (!editrc.empty()) {
+      editrc_ = testing::TempDir() + "editrc-XXXXXX";
+      const int fd = mkstemp(editrc_.data());
+      editrc += '\n';
+      if (fd < 0 || write(fd, editrc.data(), editrc.size()) !=
+                        static_cast<ssize_t>(editrc.size())) {
+        ADD_FAILURE() << "cannot write " << editrc_;
+      }
+      if (fd >= 0) close(fd);
+    }
     winsize size = {};
     size.ws_row = 24;
     size.ws_col = 80;
@@ -53,7 +65,8 @@ class EditorSession {
       dup2(terminal, STDOUT_FILENO);
       close(terminal);
       setenv("TERM", "screen", 1);
-      setenv("EDITRC", "/dev/null", 1);  // none of the user's own bindings
+      // None of the user's own bindings but the test's.
+      setenv("EDITRC", editrc_.empty() ? "/dev/null" : editrc_.c_str(), 1);
       _exit(AnswerAll(std::move(recalled), answers[1]));
     }
     close(terminal);
@@ -68,6 +81,7 @@ class EditorSession {
     }
     if (master_ >= 0) close(master_);
     if (answers_ >= 0) close(answers_);
+    if (!editrc_.empty()) unlink(editrc_.c_str());
   }
 
   // Waits until the terminal has shown `text` after all it showed before
@@ -85,6 +99,12 @@ class EditorSession {
       }
     }
     seen_ = found + text.size();
+    Type(keys);
+  }
+
+  // Types `keys` at once, in one write.
+  void Type(std::string_view keys) {
+    if (testing::Test::HasFailure()) return;
     ASSERT_EQ(write(master_, keys.data(), keys.size()),
               static_cast<ssize_t>(keys.size()));
   }
@@ -148,6 +168,7 @@ class EditorSession {
     return true;
   }
 
+  std::string editrc_;
   pid_t pid_ = -1;
   int master_ = -1;
   int answers_ = -1;
@@ -157,6 +178,9 @@ class EditorSession {
 
 constexpr std::string_view kUp = "\x1b[A";
 constexpr std::string_view kDown = "\x1b[B";
+
+// The user's ~/.editrc of each mode: none for emacs, and vi's.
+constexpr std::string_view kModes[] = {"", "bind -v"};
 
 TEST(TerminalEditor, FirstUpBringsBackTheRecalledAnswerThenTheRunsAnswers) {
   RecalledAnswers recalled;
@@ -176,8 +200,8 @@ TEST(TerminalEditor, FirstUpBringsBackTheRecalledAnswerThenTheRunsAnswers) {
   session.Answer("简短描述(必填): ", up + up + down + "\r");
   // Not taken: the recalled body is not among the run's answers after.
   session.Answer("完整描述(选填): ", "new\r");
-  // An empty recalled answer brings nothing back: Up is the last answer.
-  session.Answer("方法进行描述(选填):", up + "\r");
+  // An empty recalled answer is the first Up's, the run's answers the next.
+  session.Answer("方法进行描述(选填):", up + up + "\r");
   // Without its control character.
   session.Answer("issues(选填): ", up + "\r");
   EXPECT_EQ(session.Answers(), "fix\nparser\nfirst second\nnew\nnew\n#3\n");
@@ -194,6 +218,69 @@ TEST(TerminalEditor, WithNothingRecalledUpWalksTheRunsAnswers) {
   session.Answer("方法进行描述(选填):", up + "\r");
   session.Answer("issues(选填): ", up + up + up + "\r");
   EXPECT_EQ(session.Answers(), "fix\nui\n2\n-\n2\nui\n");
+}
+
+TEST(TerminalEditor, UpPastTheOldestAnswerStaysOnIt) {
+  RecalledAnswers recalled;
+  recalled[static_cast<size_t>(Question::kType)] = "fix";
+  recalled[static_cast<size_t>(Question::kScope)] = "kept scope";
+  recalled[static_cast<size_t>(Question::kSubject)] = "kept subject";
+  recalled[static_cast<size_t>(Question::kBody)] = "kept body";
+  recalled[static_cast<size_t>(Question::kBreakingChange)] = "kept note";
+  recalled[static_cast<size_t>(Question::kCloses)] = "kept issues";
+  EditorSession session(recalled);
+  std::string up;
+  for (int i = 0; i < 8; ++i) up += kUp;
+  session.Answer("(必填): ", "1\r");
+  session.Answer("影响范围(必填): ", "ui\r");
+  // Earlier: "1", "ui", then the kept subject; Up goes no further than "1",
+  // and never to another question's kept answer.
+  session.Answer("简短描述(必填): ", up + "\r");
+  session.Answer("完整描述(选填): ", "\r");
+  // Held at the oldest, "1", one Down is the next one, "ui".
+  session.Answer("方法进行描述(选填):", up + std::string(kDown) + "\r");
+  session.Answer("issues(选填): ", "\r");
+  EXPECT_EQ(session.Answers(), "feat\nui\n1\n-\nui\n-\n");
+}
+
+// An Escape waits for the rest of its key's sequence, which may come in a
+// read of its own a little later (over ssh, through tmux).
+TEST(TerminalEditor, AKeysSequenceInTwoReadsIsThatKey) {
+  for (std::string_view mode : kModes) {
+    SCOPED_TRACE(mode);
+    EditorSession session(RecalledAnswers{}, std::string(mode));
+    session.Answer("(必填): ", "1\r");
+    // F5, which inserts nothing.
+    session.Answer("影响范围(必填): ", "ab\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    session.Type("[15~c\r");
+    // Up, which brings back "abc".
+    session.Answer("简短描述(必填): ", "\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    session.Type("[A\r");
+    session.Answer("完整描述(选填): ", "\r");
+    session.Answer("方法进行描述(选填):", "\r");
+    session.Answer("issues(选填): ", "\r");
+    EXPECT_EQ(session.Answers(), "feat\nabc\nabc\n-\n-\n-\n");
+  }
+}
+
+// The start of a sequence that nothing completes is dropped whole: not
+// taken for the Escape key (Meta in emacs mode, command mode in vi's).
+TEST(TerminalEditor, ASequenceCutShortIsDroppedAndTypingGoesOn) {
+  for (std::string_view mode : kModes) {
+    SCOPED_TRACE(mode);
+    EditorSession session(RecalledAnswers{}, std::string(mode));
+    session.Answer("(必填): ", "1\r");
+    session.Answer("影响范围(必填): ", "ab\x1b[");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    session.Type("x\r");
+    session.Answer("简短描述(必填): ", "s\r");
+    session.Answer("完整描述(选填): ", "\r");
+    session.Answer("方法进行描述(选填):", "\r");
+    session.Answer("issues(选填): ", "\r");
+    EXPECT_EQ(session.Answers(), "feat\nabx\ns\n-\n-\n-\n");
+  }
 }
 
 }  // namespace

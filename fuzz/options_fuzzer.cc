@@ -200,7 +200,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                line.starts_with("flag needs an argument: -") ||
                line.starts_with("不能同时使用 -") ||
                line.starts_with("-check 不接受其他参数: \"") ||
-               line.starts_with("-check-range 不接受其他参数: \""));
+               line.starts_with("-check-range 不接受其他参数: \"") ||
+               line.starts_with("-changelog 不接受其他参数: \"") ||
+               line.starts_with("-next-version 不接受其他参数: \"") ||
+               line.starts_with("-bump 不接受其他参数: \""));
   }
 
   for (std::string_view arg : args) CheckQuote(arg);

@@ -107,8 +107,8 @@ std::string EntryText(const CommitNote& note, ChangeGroup group,
 std::string UnreleasedHeading() { return "## 未发布"; }
 
 std::string ReleaseTitle(std::string_view tag, std::string_view date,
-                           std::optional<std::string_view> below,
-                           const std::optional<Links>& links) {
+                         std::optional<std::string_view> below,
+                         const std::optional<Links>& links) {
   std::string text = "## ";
   if (links) {
     text += "[";
@@ -174,8 +174,8 @@ std::string ChangelogSections::Write(
     while (it != order_.cend() && it->section < section) ++it;
     auto end = it;
     while (end != order_.cend() && end->section == section) ++end;
-    const bool omit = !headings[section] ||
-                      (it == end && section == 0 && skip_empty_first);
+    const bool omit =
+        !headings[section] || (it == end && section == 0 && skip_empty_first);
     if (omit) {
       it = end;
       continue;

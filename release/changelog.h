@@ -55,9 +55,9 @@ enum class ChangeGroup : uint8_t { kBreaking, kFeat, kFix, kPerf, kRevert };
 /// release under it, or to the tag's tree when there is none; "## TAG
 /// (DATE)" without `links`.
 [[nodiscard]] std::string ReleaseTitle(std::string_view tag,
-                                         std::string_view date,
-                                         std::optional<std::string_view> below,
-                                         const std::optional<Links>& links);
+                                       std::string_view date,
+                                       std::optional<std::string_view> below,
+                                       const std::optional<Links>& links);
 
 /// The entries of a changelog, gathered in any order and written by
 /// section, group and the order of the commits.

@@ -125,7 +125,7 @@ std::string MergeChangelog(std::optional<std::string_view> old,
                            std::optional<size_t> kept_from) {
   std::string storage;
   sections = Terminated(sections, storage);
-  const std::string title = std::string(kChangelogTitle) + "\n";
+  std::string title = std::string(kChangelogTitle) + "\n";
   // An empty file is taken as a new one, so that it gets a title.
   if (!old || SkipBlankLines(*old).empty()) {
     if (sections.empty()) return title;

@@ -62,9 +62,9 @@ struct ReleaseHeading {
 /// title give way to the one after the sections; in the second, a blank line
 /// goes between the kept text above and the sections when it ends without
 /// one. `sections` not ending in a line feed get one.
-[[nodiscard]] std::string MergeChangelog(
-    std::optional<std::string_view> old, std::string_view sections,
-    std::optional<size_t> kept_from);
+[[nodiscard]] std::string MergeChangelog(std::optional<std::string_view> old,
+                                         std::string_view sections,
+                                         std::optional<size_t> kept_from);
 
 }  // namespace gitcmt
 

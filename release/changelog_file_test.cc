@@ -148,7 +148,8 @@ TEST(MergeChangelog, Layout) {
       {"hand-written", kHandWritten, kBoth, "",
        "# Changelog\n\n"
        "All notable changes to this project are documented here.\n\n" +
-           kBoth + "\n## [1.0.0] - 2020-01-01\n\n### Added\n\n- First release.\n"},
+           kBoth +
+           "\n## [1.0.0] - 2020-01-01\n\n### Added\n\n- First release.\n"},
       {"hand-written, with an unreleased section of the tool's",
        "# Changelog\n\n" + kOldUnreleased + "\n## [1.0.0] - 2020-01-01\n",
        kBoth, "", "# Changelog\n\n" + kBoth + "\n## [1.0.0] - 2020-01-01\n"},
@@ -225,7 +226,8 @@ TEST(MergeChangelog, SecondRunKeepsTheFile) {
 // Before the first release no heading is kept from: the unreleased section
 // written last time is found by its heading and written anew, never twice.
 TEST(MergeChangelog, UnreleasedSectionOfAHistoryWithNoReleaseIsReplaced) {
-  const std::string unreleased = "## 未发布\n\n### 新的功能\n\n- **a:** b (1234567)\n";
+  const std::string unreleased =
+      "## 未发布\n\n### 新的功能\n\n- **a:** b (1234567)\n";
   const std::string more = unreleased + "- **c:** d (89abcde)\n";
   const std::optional<std::string> olds[] = {std::nullopt, kHandWritten};
   for (const std::optional<std::string>& old : olds) {

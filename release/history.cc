@@ -31,9 +31,7 @@ std::string Key(std::string_view id) {
   return key;
 }
 
-size_t Hash(std::string_view key) {
-  return std::hash<std::string_view>{}(key);
-}
+size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
 }  // namespace
 

@@ -55,11 +55,11 @@ class CommitGraph {
   std::optional<uint32_t> Lookup(std::string_view key) const;
   void Grow();
 
-  size_t id_size_ = 0;            // bytes of a stored id
-  std::string ids_;               // the ids, id_size_ bytes each, by node
-  std::vector<uint32_t> table_;   // open addressing: node + 1, or 0
-  std::vector<uint32_t> number_;  // node -> listed number, or kUnreleased
-  std::vector<uint32_t> node_of_; // listed number -> node
+  size_t id_size_ = 0;                  // bytes of a stored id
+  std::string ids_;                     // the ids, id_size_ bytes each, by node
+  std::vector<uint32_t> table_;         // open addressing: node + 1, or 0
+  std::vector<uint32_t> number_;        // node -> listed number, or kUnreleased
+  std::vector<uint32_t> node_of_;       // listed number -> node
   std::vector<uint32_t> first_parent_;  // listed number -> into parents_
   std::vector<uint32_t> parents_;       // nodes
   uint32_t listed_ = 0;

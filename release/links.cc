@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "release/links.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,23 +27,17 @@ std::string Lower(std::string_view s) {
 }
 
 bool AllDigits(std::string_view s) {
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  return std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Whether `s` could stand in a host name or a path: no white space, control
 // character, or a character that would end or escape a URL's path.
 bool PlainText(std::string_view s) {
-  for (char c : s) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u <= ' ' || u == 0x7f || c == '?' || c == '#' || c == '\\' ||
-        c == '"' || c == '<' || c == '>') {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(s, [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u > ' ' && u != 0x7f && c != '?' && c != '#' && c != '\\' &&
+           c != '"' && c != '<' && c != '>';
+  });
 }
 
 // Splits "HOST[:PORT]" (HOST may be a bracketed IPv6 address) into the host
@@ -99,9 +94,16 @@ std::optional<Links> Make(std::string_view host, std::string_view port,
   Links links;
   const std::string lower_host = Lower(host);
   links.gitlab = lower_host.find("gitlab") != std::string::npos;
-  links.base = "https://" + lower_host;
-  if (!port.empty()) links.base += ":" + std::string(port);
-  links.base += "/" + std::string(*repository);
+  // Appended piece by piece: g++ 12 at -O3 misreads `"x" + string` as an
+  // overlapping copy (-Wrestrict).
+  links.base = "https://";
+  links.base += lower_host;
+  if (!port.empty()) {
+    links.base += ':';
+    links.base += port;
+  }
+  links.base += '/';
+  links.base += *repository;
   return links;
 }
 

@@ -28,7 +28,8 @@ Bump BumpOf(const CommitNote& note) {
   }
   if (note.breaking) return Bump::kMajor;
   if (note.type->Name == "feat") return Bump::kMinor;
-  if (note.type->Name == "fix" || note.type->Name == "perf") return Bump::kPatch;
+  if (note.type->Name == "fix" || note.type->Name == "perf")
+    return Bump::kPatch;
   return Bump::kNone;
 }
 
@@ -93,17 +94,17 @@ void ReleaseLog::Feed(std::string_view chunk) {
 void ReleaseLog::TakeRecord(std::string_view record) {
   const size_t feed = record.find('\n');
   std::string_view first = record.substr(0, feed);
-  const std::string_view message =
-      feed == std::string_view::npos ? std::string_view{}
-                                     : record.substr(feed + 1);
+  const std::string_view message = feed == std::string_view::npos
+                                       ? std::string_view{}
+                                       : record.substr(feed + 1);
   if (first.empty()) return;
   const char mark = first.front();
   first.remove_prefix(1);
   const size_t space = first.find(' ');
   const std::string_view id = first.substr(0, space);
-  const std::string_view parents =
-      space == std::string_view::npos ? std::string_view{}
-                                      : first.substr(space + 1);
+  const std::string_view parents = space == std::string_view::npos
+                                       ? std::string_view{}
+                                       : first.substr(space + 1);
   if (mark == '-') {
     boundary_.emplace_back(id);
     return;

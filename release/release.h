@@ -86,6 +86,9 @@ class ReleaseLog {
     return releases_;
   }
 
+  /// How many commits were listed (boundary commits aside).
+  [[nodiscard]] uint32_t size() const { return graph_.size(); }
+
   /// The ids of the boundary commits listed.
   [[nodiscard]] const std::vector<std::string>& boundary() const {
     return boundary_;

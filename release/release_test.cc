@@ -12,8 +12,8 @@ namespace {
 std::string Id(char c) { return std::string(40, c); }
 
 // One record of `git log -z --format="%m%H %P%n%B"`.
-std::string Record(char id, std::string parents, std::string_view message,
-                   char mark = '>') {
+std::string Record(char id, const std::string& parents,
+                   std::string_view message, char mark = '>') {
   std::string record(1, mark);
   record += Id(id) + " " + parents + "\n";
   record += message;
@@ -63,16 +63,20 @@ TEST(ReleaseLog, SectionsBumpAndRevertsWhateverTheChunks) {
                  ".\n") +
       Record('e', Id('d'), "not conventional") +
       Record('d', Id('c'), "docs(x): y") +
-      Record('c', Id('b'),
-             "Revert \"fix(core): z\"\n\nThis reverts commit " + Id('b') +
-                 ".\n") +
+      Record(
+          'c', Id('b'),
+          "Revert \"fix(core): z\"\n\nThis reverts commit " + Id('b') + ".\n") +
       Record('b', Id('a'), "fix(core): z") +
       Record('a', "", "feat(ui): list\n");
   const std::vector<VersionTag> tags = {
-      {.name = "v1.0.0", .version = *ParseVersionTag("v1.0.0"),
-       .commit = Id('b'), .date = "2026-01-01"},
-      {.name = "v1.1.0", .version = *ParseVersionTag("v1.1.0"),
-       .commit = Id('d'), .date = "2026-02-01"},
+      {.name = "v1.0.0",
+       .version = *ParseVersionTag("v1.0.0"),
+       .commit = Id('b'),
+       .date = "2026-01-01"},
+      {.name = "v1.1.0",
+       .version = *ParseVersionTag("v1.1.0"),
+       .commit = Id('d'),
+       .date = "2026-02-01"},
   };
   const std::string want =
       "## 未发布\n"

@@ -62,10 +62,10 @@ bool GitSays(const std::vector<std::string>& args) {
 // The version tags of the repository.
 std::optional<Failure> ReadTags(std::vector<VersionTag>& tags) {
   std::string output;
-  if (auto failure = AskGit({"for-each-ref", "--format=" +
-                                                 std::string(kTagListFormat),
-                             "refs/tags"},
-                            output)) {
+  if (auto failure =
+          AskGit({"for-each-ref", "--format=" + std::string(kTagListFormat),
+                  "refs/tags"},
+                 output)) {
     return failure;
   }
   tags = ParseTagList(output);
@@ -98,9 +98,8 @@ std::optional<Links> ReadLinks() {
 // `log`, with the boundary commits when `boundary`.
 std::optional<Failure> ListCommits(const std::vector<std::string>& excluded,
                                    bool boundary, ReleaseLog& log) {
-  std::vector<std::string> args = {"log",          "-z",
-                                   "--no-show-signature", "--no-color",
-                                   "--format=%m%H %P%n%B"};
+  std::vector<std::string> args = {"log", "-z", "--no-show-signature",
+                                   "--no-color", "--format=%m%H %P%n%B"};
   if (boundary) args.emplace_back("--boundary");
   std::string input;
   if (!excluded.empty()) {
@@ -124,7 +123,8 @@ std::optional<Failure> ListCommits(const std::vector<std::string>& excluded,
     log.Feed({buffer.get(), static_cast<size_t>(n)});
   }
   if (auto finished = git.Finish(); finished && !failure) failure = finished;
-  if (!failure && log.Pending()) failure = Failure{"git log 的输出在提交中间结束"};
+  if (!failure && log.Pending())
+    failure = Failure{"git log 的输出在提交中间结束"};
   return failure;
 }
 
@@ -149,7 +149,8 @@ const VersionTag* HighestRelease(std::span<const VersionTag> tags,
                                  const VersionTag* known) {
   std::vector<std::string> candidates;
   for (const VersionTag& tag : tags) {
-    if (known == nullptr || ComparePrecedence(tag.version, known->version) > 0) {
+    if (known == nullptr ||
+        ComparePrecedence(tag.version, known->version) > 0) {
       candidates.push_back("refs/tags/" + tag.name);
     }
   }
@@ -191,7 +192,7 @@ struct FileState {
 std::optional<Failure> ReadChangelogFile(const std::string& path,
                                          std::span<const VersionTag> tags,
                                          FileState& state) {  // NOLINT
-  struct stat info{};
+  struct stat info {};
   if (stat(path.c_str(), &info) == 0) {
     state.old = ReadFile(path);
     if (!state.old) return Failure{"open: " + Quote(path) + ": 无法读取"};
@@ -205,7 +206,8 @@ std::optional<Failure> ReadChangelogFile(const std::string& path,
   for (const ReleaseHeading& heading : FindReleaseHeadings(*state.old)) {
     const VersionTag* tag = FindTag(tags, heading.tag);
     if (tag == nullptr) continue;
-    if (!GitSays({"merge-base", "--is-ancestor", tag->commit, "HEAD"})) continue;
+    if (!GitSays({"merge-base", "--is-ancestor", tag->commit, "HEAD"}))
+      continue;
     state.newest = tag;
     state.kept_from = heading.offset;
     break;
@@ -260,8 +262,8 @@ int WriteChangelog(std::string_view path, std::ostream& out,
     }
     log.Finish(tags);
     TellNonConforming(log, err);
-    const std::string text =
-        log.Sections({.unreleased = UnreleasedHeading(), .above = {}, .floor = {}});
+    const std::string text = log.Sections(
+        {.unreleased = UnreleasedHeading(), .above = {}, .floor = {}});
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     return 0;
@@ -291,6 +293,7 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
   // no release's commit, a tag that HEAD cannot reach may have hidden
   // commits of HEAD's: then what the releases on the boundary do not reach.
   std::vector<std::string> excluded;
+  excluded.reserve(tags.size());
   for (const VersionTag& tag : tags) excluded.push_back(tag.commit);
   auto log = std::make_unique<ReleaseLog>(std::nullopt);
   if (auto failure = ListCommits(excluded, true, *log)) {
@@ -299,7 +302,17 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
   std::vector<std::string> releases;
   const VersionTag* highest = nullptr;
   bool exact = true;
-  for (const std::string& id : log->boundary()) {
+  // Nothing listed: HEAD itself is the boundary.
+  std::vector<std::string> boundary = log->boundary();
+  if (log->size() == 0) {
+    std::string head;
+    if (auto failure =
+            AskGit({"rev-parse", "--verify", "HEAD^{commit}"}, head)) {
+      return CannotRead(*failure, err);
+    }
+    boundary.push_back(head);
+  }
+  for (const std::string& id : boundary) {
     bool found = false;
     for (const VersionTag& tag : tags) {
       if (tag.commit != id) continue;
@@ -323,8 +336,10 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
     WriteLine(err, std::string(kNothingToRelease));
     return 1;
   }
-  const Version base = highest != nullptr ? highest->version
-                                          : Version{.prefix = "v", .prerelease = {}, .build = {}};
+  const Version base =
+      highest != nullptr
+          ? highest->version
+          : Version{.prefix = "v", .prerelease = {}, .build = {}};
   WriteLine(out, NextVersion(base, log->UnreleasedBump()).Name());
   return 0;
 }
@@ -336,9 +351,9 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
   }
   const std::string path = top + "/" + std::string(kChangelogName);
   std::string status;
-  if (auto failure = AskGit({"status", "--porcelain", "--untracked-files=all",
-                             "--", path},
-                            status)) {
+  if (auto failure =
+          AskGit({"status", "--porcelain", "--untracked-files=all", "--", path},
+                 status)) {
     return CannotRead(*failure, err);
   }
   if (!status.empty()) {
@@ -355,7 +370,8 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
   for (std::string_view rest = at_head; !rest.empty();) {
     const size_t feed = rest.find('\n');
     if (const VersionTag* tag = FindTag(tags, rest.substr(0, feed))) {
-      WriteLine(err, "HEAD 已有版本标签 " + tag->name + std::string(kNotReleased));
+      WriteLine(err,
+                "HEAD 已有版本标签 " + tag->name + std::string(kNotReleased));
       return 1;
     }
     rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
@@ -378,7 +394,9 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
   for (const VersionTag* tag : log.releases()) previous = Higher(previous, tag);
   previous = HighestRelease(tags, previous);
   const Version base =
-      previous != nullptr ? previous->version : Version{.prefix = "v", .prerelease = {}, .build = {}};
+      previous != nullptr
+          ? previous->version
+          : Version{.prefix = "v", .prerelease = {}, .build = {}};
   const std::string name = NextVersion(base, log.UnreleasedBump()).Name();
   if (GitSays({"rev-parse", "-q", "--verify", "refs/tags/" + name})) {
     WriteLine(err, "标签 " + name + " 已存在" + std::string(kNotReleased));
@@ -432,7 +450,8 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
 
   // The tag's message is the release's section, its headings kept.
   TempFile message;
-  std::optional<Failure> failure = message.Create(TempDirectory(), SystemRandom);
+  std::optional<Failure> failure =
+      message.Create(TempDirectory(), SystemRandom);
   if (!failure) failure = message.Write(log.UnreleasedSection(heading));
   if (failure) {
     WriteLine(err, failure->text);
@@ -443,7 +462,8 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
   args.insert(args.end(), {"--cleanup=verbatim", "-F", message.path(), name});
   RunResult tagged = RunGit(args, 1000);
   message.Remove();
-  if (!tagged.output.empty()) WriteLine(out, std::string(TrimSpace(tagged.output)));
+  if (!tagged.output.empty())
+    WriteLine(out, std::string(TrimSpace(tagged.output)));
   if (tagged.failure) {
     WriteLine(out, tagged.failure->text);
     return 1;

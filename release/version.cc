@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "release/version.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,12 +17,7 @@ bool IsIdentifierChar(char c) {
          c == '-';
 }
 
-bool AllDigits(std::string_view s) {
-  for (char c : s) {
-    if (!IsDigit(c)) return false;
-  }
-  return true;
-}
+bool AllDigits(std::string_view s) { return std::ranges::all_of(s, IsDigit); }
 
 // Reads a whole string of digits without a leading zero; no value when it
 // is empty, has another character, a leading zero or does not fit.
@@ -83,7 +79,18 @@ int CompareIdentifiers(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-int CompareNumbers(uint64_t a, uint64_t b) { return a < b ? -1 : a > b; }
+int CompareNumbers(uint64_t a, uint64_t b) {
+  if (a == b) return 0;
+  return a < b ? -1 : 1;
+}
+
+// A release (no pre-release part) ranks above its pre-releases, and a
+// longer list of identifiers above one it begins: both order "has more"
+// above "has none".
+int CompareEmpty(bool a_empty, bool b_empty) {
+  if (a_empty == b_empty) return 0;
+  return a_empty ? 1 : -1;
+}
 
 }  // namespace
 
@@ -135,7 +142,7 @@ int ComparePrecedence(const Version& a, const Version& b) {
   if (int c = CompareNumbers(a.minor, b.minor)) return c;
   if (int c = CompareNumbers(a.patch, b.patch)) return c;
   if (a.prerelease.empty() || b.prerelease.empty()) {
-    return CompareNumbers(a.prerelease.empty(), b.prerelease.empty());
+    return CompareEmpty(a.prerelease.empty(), b.prerelease.empty());
   }
   std::string_view rest_a = a.prerelease;
   std::string_view rest_b = b.prerelease;
@@ -145,7 +152,7 @@ int ComparePrecedence(const Version& a, const Version& b) {
       return c;
     }
   }
-  return CompareNumbers(!rest_a.empty(), !rest_b.empty());
+  return -CompareEmpty(rest_a.empty(), rest_b.empty());
 }
 
 Version NextVersion(const Version& base, Bump bump) {

@@ -24,7 +24,7 @@ namespace gitcmt {
 
 /// A version, as a tag names it.
 struct Version {
-  std::string prefix;      ///< "v" or empty, as the tag was written
+  std::string prefix;  ///< "v" or empty, as the tag was written
   uint64_t major = 0;
   uint64_t minor = 0;
   uint64_t patch = 0;

@@ -8,7 +8,8 @@
 # (after git's completion, if that is sourced by hand).
 #
 # The options are offered after one hyphen, or two when the word starts with
-# "--"; a file after -check, and a revision or range after -check-range.
+# "--"; a file after -check and -changelog, and a revision or range after
+# -check-range.
 # The first argument that is not an option, "-" or "--" ends the options:
 # from there on the words are for `git commit`, and they are completed as
 # git's own completion completes `git commit` (file names, when git's
@@ -31,7 +32,9 @@ __git_cmt_complete() {
         __git_cmt_git_commit "$((i + 1))"
         return
         ;;
-      -check | --check | -check-range | --check-range) value=${words[i]#-} ;;
+      -check | --check | -check-range | --check-range | -changelog | --changelog)
+        value=${words[i]#-}
+        ;;
       -*) ;;
       *)
         __git_cmt_git_commit "$i"
@@ -40,7 +43,7 @@ __git_cmt_complete() {
     esac
   done
   case $value in
-    -check | check) __git_cmt_files ;;
+    -check | check | -changelog | changelog) __git_cmt_files ;;
     -check-range | check-range) __git_cmt_revisions ;;
   esac
   [[ -n $value ]] && return
@@ -53,7 +56,7 @@ __git_cmt_complete() {
       return
       ;;
   esac
-  for name in amend S author check check-range retry; do
+  for name in amend S author check check-range retry changelog next-version bump; do
     if [[ $hyphens$name == "$cur"* ]]; then
       COMPREPLY+=("$hyphens$name")
     fi

@@ -10,10 +10,11 @@
 # ~/.config/fish/completions/ and ~/.config/fish/conf.d/.
 #
 # The options are offered after one hyphen, or two when the word starts with
-# "--"; a file after -check, and a revision or range after -check-range, as
-# fish's git completion offers them to `git log`. The first argument that is
-# not an option, "-" or "--" ends the options: from there on the words are
-# for `git commit`, and they are completed as fish completes `git commit`.
+# "--"; a file after -check and -changelog, and a revision or range after
+# -check-range, as fish's git completion offers them to `git log`. The first
+# argument that is not an option, "-" or "--" ends the options: from there on
+# the words are for `git commit`, and they are completed as fish completes
+# `git commit`.
 
 # Prints what completes the word under the cursor, each option with the
 # description of the tool's usage listing (git cmt -h).
@@ -32,7 +33,7 @@ function __git_cmt_complete
                 case - --
                     __git_cmt_as commit $args[(math $i + 1)..-1] -- $cur
                     return
-                case -check --check -check-range --check-range
+                case -check --check -check-range --check-range -changelog --changelog
                     set value (string replace -r '^--?' '' -- $arg)
                 case '-*'
                 case '*'
@@ -43,7 +44,7 @@ function __git_cmt_complete
         set i (math $i + 1)
     end
     switch "$value"
-        case check
+        case check changelog
             __fish_complete_path $cur
             return
         case check-range
@@ -64,7 +65,10 @@ function __git_cmt_complete
         {$hyphens}author 关于本软件开发者 \
         {$hyphens}check '检查 文件 中的提交信息是否符合约定' \
         {$hyphens}check-range '检查 范围 内每个提交的提交信息是否符合约定' \
-        {$hyphens}retry 用上次未能提交的提交信息重新提交
+        {$hyphens}retry 用上次未能提交的提交信息重新提交 \
+        {$hyphens}changelog '把按约定生成的更新日志写入 文件（- 为标准输出）' \
+        {$hyphens}next-version 打印按约定算出的下一个版本号 \
+        {$hyphens}bump '发布新版本：更新 CHANGELOG.md，提交并打上版本标签'
 end
 
 # __git_cmt_as COMMAND ARG... -- WORD: prints what fish offers for WORD after

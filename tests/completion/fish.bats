@@ -11,7 +11,8 @@
 # The scratch repository holds a file named "-x-file": were the completion
 # to fall back to file names, it would show up among the words offered.
 # fish's own git completion offers -h and --help after any git command; the
-# tables show them where it does.
+# tables show them where it does. When no word starts with what is typed,
+# fish offers those that hold its letters in order: -x gives -next-version.
 
 : "${BATS_TEST_TIMEOUT:=120}"
 
@@ -60,13 +61,15 @@ EOF2
 
 @test "git-cmt: options after one or two hyphens, never file names of their own" {
   check_table <<'EOF2'
-git-cmt -|[-S][-amend][-author][-check][-check-range][-retry]
-git-cmt --|[--S][--amend][--author][--check][--check-range][--retry]
+git-cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
+git-cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--next-version][--retry]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
-git-cmt -amend=false -|[-S][-amend][-author][-check][-check-range][-retry]
-git-cmt -x|
+git-cmt -n|[-next-version]
+git-cmt --b|[--bump]
+git-cmt -amend=false -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
+git-cmt -x|[-next-version]
 EOF2
 }
 
@@ -85,7 +88,7 @@ git cmt -amend - --no-veri|[--no-verify]
 EOF2
 }
 
-@test "a file after -check, a revision or range after -check-range" {
+@test "a file after -check and -changelog, a revision or range after -check-range" {
   git -c user.name=a -c user.email=a@b commit -q --allow-empty -m first
   git branch topic
   check_table <<'EOF2'
@@ -93,17 +96,20 @@ git-cmt -check no|[notes.txt]
 git cmt --check no|[notes.txt]
 git-cmt -check-range to|[topic]
 git cmt -check-range master..to|[master..topic]
-git-cmt -check x -|[-S][-amend][-author][-check][-check-range][-retry]
+git-cmt -check x -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
+git-cmt -changelog no|[notes.txt]
+git cmt --changelog no|[notes.txt]
+git-cmt -changelog - -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
 EOF2
 }
 
 @test "git cmt: handed on to the completion of git-cmt, after git's own options too" {
   check_table <<'EOF2'
-git cmt -|[--help][-S][-amend][-author][-check][-check-range][-h][-retry]
-git cmt --|[--S][--amend][--author][--check][--check-range][--help][--retry]
+git cmt -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-next-version][-retry]
+git cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--help][--next-version][--retry]
 git cmt --au|[--author]
-git -C . cmt -amend -|[--help][-S][-amend][-author][-check][-check-range][-h][-retry]
-git -c user.name=x --git-dir .git cmt -S=true -|[--help][-S][-amend][-author][-check][-check-range][-h][-retry]
+git -C . cmt -amend -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-next-version][-retry]
+git -c user.name=x --git-dir .git cmt -S=true -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-next-version][-retry]
 EOF2
 }
 
@@ -123,7 +129,7 @@ EOF2
   [[ -n ${GIT_CMT:-} ]] || skip "GIT_CMT names no built git-cmt"
   local usage
   usage=$(usage_options | LC_ALL=C sort)
-  [[ $(wc -l <<<"$usage") -eq 6 ]]
+  [[ $(wc -l <<<"$usage") -eq 9 ]]
   run fish -c 'complete -C "git-cmt -"'
   [[ $status -eq 0 && $(LC_ALL=C sort <<<"$output") == "$usage" ]]
   run fish -c 'complete -C "git cmt -"'

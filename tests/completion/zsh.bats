@@ -52,12 +52,14 @@ EOF2
 
 @test "git-cmt: options after one or two hyphens, git commit's once the options have ended" {
   check_table <<'EOF2'
-git-cmt -|[-S][-amend][-author][-check][-check-range][-retry]
-git-cmt --|[--S][--amend][--author][--check][--check-range][--retry]
+git-cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
+git-cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--next-version][--retry]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
-git-cmt -amend=false -|[-S][-amend][-author][-check][-check-range][-retry]
+git-cmt -n|[-next-version]
+git-cmt --b|[--bump]
+git-cmt -amend=false -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
 git-cmt -x|
 git-cmt |
 git-cmt fix --no-veri|[--no-verify]
@@ -68,11 +70,11 @@ EOF2
 
 @test "git cmt: zsh's git completion calls the function" {
   check_table <<'EOF2'
-git cmt -|[-S][-amend][-author][-check][-check-range][-retry]
-git cmt --|[--S][--amend][--author][--check][--check-range][--retry]
+git cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
+git cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--next-version][--retry]
 git cmt --au|[--author]
-git -C . cmt -amend -|[-S][-amend][-author][-check][-check-range][-retry]
-git cmt -S=true -|[-S][-amend][-author][-check][-check-range][-retry]
+git -C . cmt -amend -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
+git cmt -S=true -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
 git cmt |
 git cmt fix --no-veri|[--no-verify]
 git cmt -- --no-veri|[--no-verify]
@@ -97,10 +99,10 @@ EOF2
     }
     count=$((count + 1))
   done < <(usage_options)
-  [[ $count -eq 6 && ${#lines[@]} -eq 6 ]]
+  [[ $count -eq 9 && ${#lines[@]} -eq 9 ]]
 }
 
-@test "a file after -check, a revision after -check-range, and git commit's words after the options" {
+@test "a file after -check and -changelog, a revision after -check-range, and git commit's words after the options" {
   git -c user.name=a -c user.email=a@b commit -q --allow-empty -m first
   git branch topic
   git add notes.txt
@@ -109,7 +111,10 @@ git-cmt -check no|[notes.txt]
 git cmt --check no|[notes.txt]
 git-cmt -check-range to|[topic]
 git cmt -check-range master..to|[topic]
-git-cmt -check x -|[-S][-amend][-author][-check][-check-range][-retry]
+git-cmt -check x -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
+git-cmt -changelog no|[notes.txt]
+git cmt --changelog no|[notes.txt]
+git-cmt -changelog - -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]
 git-cmt -- --no-veri|[--no-verify]
 git cmt -S -- --no-veri|[--no-verify]
 git cmt -- no|[notes.txt]

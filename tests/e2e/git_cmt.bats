@@ -577,6 +577,11 @@ teardown() {
     "--S=2|invalid boolean value \"2\" for -S: parse error"
     "-author=on|invalid boolean value \"on\" for -author: parse error"
     "-S=|invalid boolean value \"\" for -S: parse error"
+    "-changelog|flag needs an argument: -changelog"
+    "-bump -next-version|不能同时使用 -next-version 和 -bump"
+    "-changelog - -retry|不能同时使用 -retry 和 -changelog"
+    "-next-version HEAD|-next-version 不接受其他参数: \"HEAD\""
+    "-S -bump -- -a|-bump 不接受其他参数: \"-a\""
   )
   local case
   local -a args

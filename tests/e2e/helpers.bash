@@ -66,10 +66,16 @@ set_usage() {
     \t覆盖上次提交信息
   -author
     \t关于本软件开发者
+  -bump
+    \t发布新版本：更新 CHANGELOG.md，提交并打上版本标签
+  -changelog 文件
+    \t把按约定生成的更新日志写入 文件（- 为标准输出）
   -check 文件
     \t检查 文件 中的提交信息是否符合约定
   -check-range 范围
     \t检查 范围 内每个提交的提交信息是否符合约定
+  -next-version
+    \t打印按约定算出的下一个版本号
   -retry
     \t用上次未能提交的提交信息重新提交
 '

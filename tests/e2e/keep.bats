@@ -172,6 +172,37 @@ expect_calls() {
   [[ $(git show --name-only --format= HEAD | sort | paste -sd ' ') == "b.txt c.txt" ]]
 }
 
+@test "-retry that fails before git commits, with TMPDIR missing or git gone: the kept message stays byte for byte" {
+  hook pre-commit 'exit 1'
+  run_cmt "$ALL_ANSWERS"
+  expect_status 1
+  rm .git/hooks/pre-commit
+  # A git that answers the lookup of the git directory, then is gone, as if
+  # it were removed between the two runs.
+  local gone_bin="$BATS_TEST_TMPDIR/gone-bin"
+  mkdir -p "$gone_bin"
+  printf '#!/bin/sh\n"%s" "$@"\nstatus=$?\n"%s" -f "$0"\nexit $status\n' \
+    "$REAL_GIT" "$(command -v rm)" > "$gone_bin/git"
+  chmod 755 "$gone_bin/git"
+  # The environment of the case | what the tool prints.
+  local -a cases=(
+    "TMPDIR=$BATS_TEST_TMPDIR/missing|open: \"$BATS_TEST_TMPDIR/missing/git_commit_"
+    "PATH=$gone_bin|executable file not found in \$PATH"
+  )
+  local case
+  for case in "${cases[@]}"; do
+    echo "case: ${case%%|*}"
+    CMT_ENV=("${case%%|*}")
+    run_cmt "" -retry
+    expect_status 1
+    [[ $(cat "$OUT") == *"${case#*|}"* ]] || { cat "$OUT"; return 1; }
+    expect_bytes "$ERR" ""
+    expect_bytes .git/CMT_EDITMSG "$ALL_MESSAGE"
+    expect_no_commit
+  done
+  [[ ! -e "$gone_bin/git" ]]
+}
+
 # bats test_tags=ordinary
 @test "-retry with nothing kept, or outside a repository: one line, status 1, no commit tried" {
   mkdir -p "$BATS_TEST_TMPDIR/outside"
@@ -237,6 +268,39 @@ expect_calls() {
   [[ ! -e .git/CMT_EDITMSG ]]
 }
 
+@test "at a terminal, Up and Enter at every question commit the kept message again, its empty answers empty; a second Up is this run's" {
+  hook pre-commit 'exit 1'
+  run_cmt $'1\nui\nshort one\n\n\n\n'
+  expect_status 1
+  rm .git/hooks/pre-commit
+  term_start 80 30
+  term_run
+  local q
+  for q in "$Q_TYPE" "$Q_SCOPE" "$Q_SUBJECT" "$Q_BODY" "$Q_BREAKING" "$Q_CLOSES"; do
+    answer "$q" Up
+  done
+  expect_exit 0
+  expect_commit 'feat(ui): short one'
+  [[ ! -e .git/CMT_EDITMSG ]]
+
+  # Kept again: past the empty kept body, Up goes on to this run's answers.
+  hook pre-commit 'exit 1'
+  echo two > b.txt
+  git add b.txt
+  run_cmt $'1\nui\nshort one\n\n\n\n'
+  expect_status 1
+  rm .git/hooks/pre-commit
+  term_run
+  answer "$Q_TYPE" Up
+  answer "$Q_SCOPE" Up
+  answer "$Q_SUBJECT" =other
+  answer "$Q_BODY" Up Up
+  answer "$Q_BREAKING" Up
+  answer "$Q_CLOSES" Up
+  expect_exit 0
+  expect_commit $'feat(ui): other\n\nother'
+}
+
 @test "Ctrl-C while a slow pre-commit hook runs: the message is kept, then the tool ends by SIGINT" {
   hook pre-commit 'echo $$ > "'"$READY"'"; exec sleep 30'
   printf '%s' "$ALL_ANSWERS" > "$IN"
@@ -259,6 +323,26 @@ expect_calls() {
 }
 
 # --- Where the message is kept -----------------------------------------------
+
+@test "a git whose lookup of the git directory warns first: the message is kept there all the same, and -retry commits it" {
+  local warn_bin="$BATS_TEST_TMPDIR/warn-bin"
+  mkdir -p "$warn_bin"
+  printf '#!/bin/sh\nif [ "$1" = rev-parse ]; then echo "warning: %s" >&2; fi\nexec "%s" "$@"\n' \
+    'unable to access /nowhere/.config/git/attributes' "$REAL_GIT" > "$warn_bin/git"
+  chmod 755 "$warn_bin/git"
+  CMT_ENV=("PATH=$warn_bin:$PATH")
+  hook pre-commit 'exit 1'
+  run_cmt "$ALL_ANSWERS"
+  expect_status 1
+  expect_bytes "$ERR" "$(notice .git/CMT_EDITMSG)"$'\n'
+  expect_bytes .git/CMT_EDITMSG "$ALL_MESSAGE"
+  rm .git/hooks/pre-commit
+  run_cmt "" -retry
+  expect_status 0
+  expect_bytes "$ERR" ""
+  expect_bytes <(git log -1 --format=%B) "$ALL_MESSAGE"$'\n\n'
+  [[ ! -e .git/CMT_EDITMSG ]]
+}
 
 @test "from a subdirectory, in a linked worktree, with GIT_DIR, in a submodule: each keeps its own message in its git directory" {
   git commit -q -m first

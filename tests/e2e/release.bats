@@ -3,7 +3,8 @@
 # End-to-end tests of -changelog, -next-version and -bump over real
 # histories: where a commit of a merged branch goes, tags HEAD cannot reach,
 # versions ordered by precedence, reverts, links, a changelog file updated in
-# place, and a release committed and tagged with real git.
+# place, and a release committed and tagged with real git. The tests tagged
+# "ordinary" also run under valgrind: one of each kind of run is enough there.
 
 load helpers
 
@@ -103,7 +104,6 @@ changelog() {
   [[ $(grep -n 'made before' "$OUT" | cut -d: -f1) -lt $(grep -n '^## v1.0.0' "$OUT" | cut -d: -f1) ]]
 }
 
-# bats test_tags=ordinary
 @test "a version tag HEAD cannot reach is not part of the history, nor does it hide HEAD's commits" {
   c 'feat(a): one'
   git tag v1.0.0
@@ -123,7 +123,6 @@ changelog() {
   expect_bytes "$OUT" $'v1.1.0\n'
 }
 
-# bats test_tags=ordinary
 @test "releases are ordered by version precedence, with compare links to the release below" {
   git remote add origin 'git@github.com:owner/repo.git'
   c 'feat(a): one'
@@ -145,7 +144,6 @@ changelog() {
   grep -qF -- "- **d:** four ([$(short v0.10.1-rc.1)]($base/commit/$(git rev-parse v0.10.1-rc.1)))" "$OUT"
 }
 
-# bats test_tags=ordinary
 @test "a commit two release tags reach is listed once, in the lower release" {
   c 'feat(a): in both'
   git tag v1.0.0
@@ -159,7 +157,6 @@ changelog() {
   [[ $(grep -A4 '^## v1.0.0' "$OUT" | grep -c 'in both') == 1 ]]
 }
 
-# bats test_tags=ordinary
 @test "a revert of a commit of the same release drops out with it; one of an earlier release is listed" {
   echo old > old.txt && git add old.txt
   c 'feat(old): shipped'
@@ -187,7 +184,6 @@ changelog() {
   expect_bytes "$OUT" $'v1.0.1\n'
 }
 
-# bats test_tags=ordinary
 @test "links from each form of a remote's address; none from a local one" {
   c $'fix(x): y\n\nCloses fix #4'
   git tag v1.0.0
@@ -274,7 +270,6 @@ changelog() {
 "
 }
 
-# bats test_tags=ordinary
 @test "-changelog FILE: a hand-written changelog is kept below the new sections" {
   c 'feat(a): one'
   git tag v1.0.0
@@ -300,7 +295,6 @@ Older notes, written by hand.
   cmp CHANGELOG.md "$BATS_TEST_TMPDIR/first"
 }
 
-# bats test_tags=ordinary
 @test "-changelog FILE before the first release: the unreleased section is replaced, never repeated" {
   c 'feat(a): one'
   run_cmt '' -changelog CHANGELOG.md
@@ -324,7 +318,6 @@ Older notes, written by hand.
 "
 }
 
-# bats test_tags=ordinary
 @test "-next-version: from 0.0.0, while the major version is 0, at 1.x, and with nothing to release" {
   c 'docs(a): only docs'
   run_cmt '' -next-version
@@ -419,7 +412,6 @@ state() {
   { git rev-parse HEAD; git tag; git status --porcelain; cat CHANGELOG.md 2>/dev/null || echo none; } > "$BATS_TEST_TMPDIR/state.$1"
 }
 
-# bats test_tags=ordinary
 @test "-bump refuses and changes nothing: nothing to release, CHANGELOG.md changed, tag taken, commit refused" {
   c 'feat(a): one'
   git tag v1.0.0

@@ -363,6 +363,31 @@ question_shown_once() {
   done
 }
 
+@test "with git-cmt:bind -v in ~/.editrc the tool's keys are bound again: Left, Home, Tab and Up work, h, l and x take whole characters" {
+  echo 'git-cmt:bind -v' > "$HOME/.editrc"
+  local e=$'e\xcc\x81'  # e and U+0301 COMBINING ACUTE ACCENT
+  ROW_KEYS=(
+    '=abcd Left Left =X'
+    '=abcd Home =X'
+    '=a Tab =b'
+    # The answers so far: 1, abXcd, Xabcd, ab.
+    'Up'
+    "=a$e""b Escape =h =x"
+    "=$e""b Escape =0 =l =iX"
+    "=$e""b Escape =0 =x"
+  )
+  ROW_WANT=(
+    'abXcd'
+    'Xabcd'
+    'ab'
+    'ab'
+    'ab'
+    "${e}Xb"
+    'b'
+  )
+  edit_table
+}
+
 @test "vi mode: a CJK answer, and characters with combining marks, are edited a whole character at a time in command mode" {
   echo 'bind -v' > "$HOME/.editrc"
   local e=$'e\xcc\x81'  # e and U+0301 COMBINING ACUTE ACCENT
