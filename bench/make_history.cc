@@ -63,15 +63,15 @@ constexpr std::array<Weighted, 8> kTypes = {{{"feat", 250},
                                              {"test", 80},
                                              {"chore", 100}}};
 constexpr std::array<std::string_view, 12> kScopes = {
-    "core", "parser", "cli", "api", "ui", "db",
-    "auth", "build", "docs", "net", "cache", "config"};
+    "core", "parser", "cli",  "api", "ui",    "db",
+    "auth", "build",  "docs", "net", "cache", "config"};
 constexpr std::array<std::string_view, 10> kVerbs = {
-    "add", "handle", "remove", "rename", "speed up",
-    "check", "split", "document", "simplify", "support"};
+    "add",   "handle", "remove",   "rename",   "speed up",
+    "check", "split",  "document", "simplify", "support"};
 constexpr std::array<std::string_view, 10> kThings = {
-    "the list view", "empty input", "the retry loop", "long lines",
-    "the cache key", "the login form", "unicode names", "the index",
-    "old settings", "the export"};
+    "the list view", "empty input",    "the retry loop", "long lines",
+    "the cache key", "the login form", "unicode names",  "the index",
+    "old settings",  "the export"};
 constexpr std::array<std::string_view, 5> kNonConforming = {
     "Update README", "wip", "Fixed typo in parser", "fix stuff",
     "Feat: add the thing without a scope"};
@@ -229,8 +229,8 @@ class History {
     header += " " + std::to_string(made_ + 1);
     std::string message = header + "\n";
     if (random_.Below(10) < 3) {
-      message += "\nWhy: the " + std::string(random_.Pick(kThings)) +
-                 " needed it.\n";
+      message +=
+          "\nWhy: the " + std::string(random_.Pick(kThings)) + " needed it.\n";
       if (random_.Below(2) == 0) {
         message += "It also changes how " + std::string(scope) +
                    " reads its settings.\n";
@@ -243,8 +243,8 @@ class History {
     }
     const size_t closes = random_.Below(10);
     if (closes == 0) {
-      message += "\nCloses fix #" + std::to_string(random_.Below(5000) + 1) +
-                 "\n";
+      message +=
+          "\nCloses fix #" + std::to_string(random_.Below(5000) + 1) + "\n";
     } else if (closes == 1) {
       message += "\nCloses fix #" + std::to_string(random_.Below(5000) + 1) +
                  ", #" + std::to_string(random_.Below(5000) + 1) + "\n";
@@ -254,7 +254,7 @@ class History {
     return message;
   }
 
-  int64_t Time(size_t mainline_index) const {
+  static int64_t Time(size_t mainline_index) {
     return kStart + static_cast<int64_t>(mainline_index) * kStep;
   }
 
@@ -303,8 +303,7 @@ class History {
     Commit("refs/heads/topic", Message(), time + 60, mainline_[fork], 0);
     const size_t first = made_;
     Commit("refs/heads/topic", Message(), time + 120, first, 0);
-    Mainline("Merge branch 'topic-" + std::to_string(++merges_) + "'\n",
-             made_);
+    Mainline("Merge branch 'topic-" + std::to_string(++merges_) + "'\n", made_);
   }
 
   void Tag() {

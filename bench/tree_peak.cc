@@ -132,8 +132,10 @@ int main(int argc, char* argv[]) {
   const long options = PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK |
                        PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC |
                        PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL;
-  if (ptrace(PTRACE_SETOPTIONS, child, nullptr,
-             reinterpret_cast<void*>(options)) != 0) {
+  // ptrace takes the options, and below the signal, in its data pointer.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  void* const data = reinterpret_cast<void*>(options);
+  if (ptrace(PTRACE_SETOPTIONS, child, nullptr, data) != 0) {
     std::perror("tree_peak: ptrace");
     kill(child, SIGKILL);
     return 127;
@@ -184,8 +186,8 @@ int main(int argc, char* argv[]) {
         live.erase(pid);
       }
       if (pid == child) {
-        exit_code = WIFEXITED(status) ? WEXITSTATUS(status)
-                                      : 128 + WTERMSIG(status);
+        exit_code =
+            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       continue;
     }
@@ -222,6 +224,7 @@ int main(int argc, char* argv[]) {
         signal = stop;
       }
     }
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(signal));
   }
   done = true;
