@@ -108,6 +108,14 @@ $(count "$n") commits; it was made from -changelog - instead.")
       "'$tool' -changelog -" "$git_log" "'$tool' -changelog CHANGELOG.md"
     time_changelog[$n]=${MEDIAN[0]} time_log[$n]=${MEDIAN[1]}
     time_file[$n]=${MEDIAN[2]}
+    # The processor time (user and system, of the command and the processes
+    # it waits for) in the last round: what the wall time is when git-cmt
+    # and its git log cannot run side by side on cores of their own.
+    mapfile -t cpu < <(awk -F, 'NR > 1 { print $(NF - 3) + $(NF - 2) }' \
+      "$work/changelog$n.csv")
+    notes+=("$(count "$n") commits, processor time (user and system) in the \
+last round: git-cmt -changelog - $(ms "${cpu[0]}"), git log $(ms "${cpu[1]}"), \
+$(ratio "${cpu[0]}" "${cpu[1]}")x.")
     after=$(stat -c '%i %y' CHANGELOG.md)
     if cmp -s CHANGELOG.md "$work/changelog-before" && [[ $after == "$before" ]]
     then
