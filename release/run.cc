@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/text.h"
@@ -60,9 +59,7 @@ bool GitSays(const std::vector<std::string>& args) {
   return !run.failure && run.signal == 0 && run.status == 0;
 }
 
-// The version tags of the repository. git runs as a stream, which takes no
-// part in the tool's signal handling, so that this may run on a thread of
-// its own while the history is listed.
+// The version tags of the repository.
 std::optional<Failure> ReadTags(std::vector<VersionTag>& tags) {
   GitStream git;
   std::optional<Failure> failure = git.Start(
@@ -265,18 +262,16 @@ std::string Today() {
 
 int WriteChangelog(std::string_view path, std::ostream& out,
                    std::ostream& err) {
+  // The tags are read first, not beside the listing: a git reading the
+  // tagged objects maps much of the pack, and two such gits at once would
+  // double what the listing costs in memory.
   std::vector<VersionTag> tags;
+  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
   ReleaseLog log(ReadLinks());
   if (path == "-") {
-    // The tags are wanted only once the history is listed: git reads them
-    // meanwhile.
-    std::optional<Failure> tags_failure;
-    std::thread tag_reader(
-        [&tags, &tags_failure] { tags_failure = ReadTags(tags); });
-    std::optional<Failure> failure = ListCommits({}, false, log);
-    tag_reader.join();
-    if (!failure) failure = tags_failure;
-    if (failure) return CannotRead(*failure, err);
+    if (auto failure = ListCommits({}, false, log)) {
+      return CannotRead(*failure, err);
+    }
     log.Finish(tags);
     TellNonConforming(log, err);
     log.WriteSections(
@@ -291,7 +286,6 @@ int WriteChangelog(std::string_view path, std::ostream& out,
     }
     return 0;
   }
-  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
   const std::string file(path);
   FileState state;
   if (auto failure = ReadChangelogFile(file, tags, state)) {
