@@ -101,13 +101,7 @@ teardown() {
 
 # bats test_tags=ordinary
 @test "-S makes a commit git verifies as signed" {
-  command -v ssh-keygen || skip "ssh-keygen is not installed"
-  local key="$BATS_TEST_TMPDIR/key"
-  ssh-keygen -q -t ed25519 -N '' -C git-cmt-test -f "$key"
-  printf '%s %s\n' "$GIT_COMMITTER_EMAIL" "$(cat "$key.pub")" > "$BATS_TEST_TMPDIR/allowed"
-  git config gpg.format ssh
-  git config user.signingkey "$key"
-  git config gpg.ssh.allowedSignersFile "$BATS_TEST_TMPDIR/allowed"
+  setup_signing
 
   run_cmt $'1\nsign\nsigned change\n\n\n\n' -S
   expect_status 0

@@ -155,6 +155,19 @@ use_fake_git() {
   CMT_ENV=("PATH=$FAKE_BIN:$PATH")
 }
 
+# setup_signing: an SSH key that signs the repository's commits and tags,
+# and that git trusts when it verifies them (skips the test without
+# ssh-keygen).
+setup_signing() {
+  command -v ssh-keygen || skip "ssh-keygen is not installed"
+  local key="$BATS_TEST_TMPDIR/key"
+  ssh-keygen -q -t ed25519 -N '' -C git-cmt-test -f "$key"
+  printf '%s %s\n' "$GIT_COMMITTER_EMAIL" "$(cat "$key.pub")" > "$BATS_TEST_TMPDIR/allowed"
+  git config gpg.format ssh
+  git config user.signingkey "$key"
+  git config gpg.ssh.allowedSignersFile "$BATS_TEST_TMPDIR/allowed"
+}
+
 # --- Running the tool --------------------------------------------------------
 
 # run_cmt INPUT [ARG...]: runs git-cmt with the bytes INPUT as its standard

@@ -349,17 +349,6 @@ Older notes, written by hand.
   [[ $(head -n 1 "$ERR") == '-bump 不接受其他参数: "extra"' ]]
 }
 
-# setup_signing: an SSH key that signs commits and tags, and that git trusts.
-setup_signing() {
-  command -v ssh-keygen || skip "ssh-keygen is not installed"
-  local key="$BATS_TEST_TMPDIR/key"
-  ssh-keygen -q -t ed25519 -N '' -C git-cmt-test -f "$key"
-  printf '%s %s\n' "$GIT_COMMITTER_EMAIL" "$(cat "$key.pub")" > "$BATS_TEST_TMPDIR/allowed"
-  git config gpg.format ssh
-  git config user.signingkey "$key"
-  git config gpg.ssh.allowedSignersFile "$BATS_TEST_TMPDIR/allowed"
-}
-
 # bats test_tags=ordinary
 @test "-bump -S: CHANGELOG.md committed alone and signed, an annotated signed tag holding the section" {
   setup_signing
