@@ -8,6 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+// libtinfo keeps a copy of a terminal string for every terminal it sets up
+// and never frees it: each editor made here sets one up. LeakSanitizer (the
+// asan preset) is told so; other builds never call this.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT
+  return "leak:_nc_trim_sgr0\n";
+}
+
 namespace gitcmt {
 namespace {
 
