@@ -39,6 +39,7 @@ changelog() {
   c $'feat(排版)!: 支持竖排'
   c 'docs(readme): explain'
   c 'not a conventional message'
+  c 'fix(排版)：全角冒号'
   c $'perf(db): faster lookups\n\nBREAKING-CHANGE: the index format changed\nrebuild it with reindex\n\nFixes #7'
   c 'fixup! perf(db): faster lookups'
   git tag -a v0.2.0 -m 'release 0.2.0'
@@ -56,11 +57,11 @@ changelog() {
 
 - **db:** the index format changed ($(short v0.2.0~1))，关闭 #7
   rebuild it with reindex
-- **排版:** 支持竖排 ($(short v0.2.0~4))
+- **排版:** 支持竖排 ($(short v0.2.0~5))
 
 ### 新的功能
 
-- **排版:** 支持竖排 ($(short v0.2.0~4))
+- **排版:** 支持竖排 ($(short v0.2.0~5))
 
 ### 性能提高
 
@@ -76,7 +77,7 @@ changelog() {
 
 - **core:** crash on empty input ($(short v0.1.0))，关闭 #12、#13
 "
-  expect_bytes "$ERR" $'略过 1 个不符合约定的提交\n'
+  expect_bytes "$ERR" $'略过 2 个不符合约定的提交，其中 1 个用了全角标点\n'
 }
 
 # bats test_tags=ordinary
@@ -270,7 +271,7 @@ changelog() {
 "
 }
 
-@test "-changelog FILE: a hand-written changelog is kept below the new sections" {
+@test "-changelog FILE: a hand-written changelog keeps its title and text, the sections going in above its first section" {
   c 'feat(a): one'
   git tag v1.0.0
   printf '# Changelog\n\nOlder notes, written by hand.\n\n## [0.9] - 2020-01-01\n- something\n' > CHANGELOG.md
