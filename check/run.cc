@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "base/text.h"
@@ -116,19 +115,9 @@ int CheckLog(std::string_view range, LogSource& log, bool colour,
     ++broken;
     WriteProblems(entry.id, result, lines.front().text, colour, err);
   };
-  const std::unique_ptr<char[]> buffer =
-      std::make_unique_for_overwrite<char[]>(kChunk);
-  std::optional<Failure> failure;
-  while (true) {
-    const long n = log.Read(buffer.get(), kChunk);
-    if (n < 0) {
-      failure = SystemFailure("read", "git log", errno);
-      break;
-    }
-    if (n == 0) break;
-    splitter.Feed({buffer.get(), static_cast<size_t>(n)}, take);
-  }
-  if (auto finished = log.Finish(); finished && !failure) failure = finished;
+  std::optional<Failure> failure =
+      ReadToEnd(log, "git log",
+                [&](std::string_view chunk) { splitter.Feed(chunk, take); });
   if (!failure && splitter.Pending()) {
     failure = Failure{"git log 的输出在提交中间结束"};
   }

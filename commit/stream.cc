@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 #include "commit/path_search.h"
 #include "commit/system_failure.h"
@@ -49,6 +50,28 @@ void Feed(int fd, std::string_view input) {
 }
 
 }  // namespace
+
+std::optional<Failure> ReadToEnd(
+    OutputSource& source, std::string_view name,
+    const std::function<void(std::string_view chunk)>& take) {
+  constexpr size_t kChunk = size_t{64} << 10;
+  const std::unique_ptr<char[]> buffer =
+      std::make_unique_for_overwrite<char[]>(kChunk);
+  std::optional<Failure> failure;
+  while (true) {
+    const long n = source.Read(buffer.get(), kChunk);
+    if (n < 0) {
+      failure = SystemFailure("read", name, errno);
+      break;
+    }
+    if (n == 0) break;
+    take({buffer.get(), static_cast<size_t>(n)});
+  }
+  if (auto finished = source.Finish(); finished && !failure) {
+    failure = finished;
+  }
+  return failure;
+}
 
 GitStream::~GitStream() {
   if (fd_ >= 0) close(fd_);

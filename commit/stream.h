@@ -20,6 +20,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ class OutputSource {
   /// Waits for the program's end; fails unless it exited with status 0.
   [[nodiscard]] virtual std::optional<Failure> Finish() = 0;
 };
+
+/// Reads `source` to its end in chunks, giving each to `take` as it comes,
+/// then waits for the program's end. Fails with "read", `name` and the
+/// system's reason when a read fails (which wins), or as `Finish` fails.
+[[nodiscard]] std::optional<Failure> ReadToEnd(
+    OutputSource& source, std::string_view name,
+    const std::function<void(std::string_view chunk)>& take);
 
 /// git, found in $PATH as a commit finds it, run with its output streamed.
 class GitStream : public OutputSource {

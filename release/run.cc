@@ -22,7 +22,6 @@
 namespace gitcmt {
 namespace {
 
-constexpr size_t kChunk = size_t{64} << 10;
 constexpr std::string_view kChangelogName = "CHANGELOG.md";
 constexpr std::string_view kNothingToRelease = "没有需要发布的提交";
 constexpr std::string_view kNotReleased = "，未发布新版本";
@@ -67,13 +66,8 @@ std::optional<Failure> ReadTags(std::vector<VersionTag>& tags) {
       {}, "git for-each-ref");
   std::string output;
   if (!failure) {
-    char buffer[16384];
-    long n = 0;
-    while ((n = git.Read(buffer, sizeof buffer)) > 0) {
-      output.append(buffer, static_cast<size_t>(n));
-    }
-    if (n < 0) failure = Failure{"read: git for-each-ref"};
-    if (auto finished = git.Finish(); finished && !failure) failure = finished;
+    failure = ReadToEnd(git, "git for-each-ref",
+                        [&output](std::string_view chunk) { output += chunk; });
   }
   if (failure) return failure;
   tags = ParseTagList(output);
@@ -120,18 +114,8 @@ std::optional<Failure> ListCommits(const std::vector<std::string>& excluded,
   GitStream git;
   std::optional<Failure> failure = git.Start(args, input, "git log");
   if (failure) return failure;
-  const std::unique_ptr<char[]> buffer =
-      std::make_unique_for_overwrite<char[]>(kChunk);
-  while (true) {
-    const long n = git.Read(buffer.get(), kChunk);
-    if (n < 0) {
-      failure = Failure{"read: git log"};
-      break;
-    }
-    if (n == 0) break;
-    log.Feed({buffer.get(), static_cast<size_t>(n)});
-  }
-  if (auto finished = git.Finish(); finished && !failure) failure = finished;
+  failure = ReadToEnd(git, "git log",
+                      [&log](std::string_view chunk) { log.Feed(chunk); });
   if (!failure && log.Pending())
     failure = Failure{"git log 的输出在提交中间结束"};
   return failure;
@@ -187,6 +171,23 @@ const VersionTag* Higher(const VersionTag* a, const VersionTag* b) {
   if (a == nullptr) return b;
   if (b == nullptr) return a;
   return ComparePrecedence(b->version, a->version) > 0 ? b : a;
+}
+
+// The release the next version follows: the highest of `known` (a release
+// of the history), the releases `log` listed, and the tags above them that
+// HEAD reaches.
+const VersionTag* PreviousRelease(std::span<const VersionTag> tags,
+                                  const VersionTag* known,
+                                  const ReleaseLog& log) {
+  for (const VersionTag* tag : log.releases()) known = Higher(known, tag);
+  return HighestRelease(tags, known);
+}
+
+// The version the next one is counted from: `previous`'s, or 0.0.0 with the
+// prefix "v" before the first release.
+Version BaseVersion(const VersionTag* previous) {
+  if (previous != nullptr) return previous->version;
+  return Version{.prefix = "v", .prerelease = {}, .build = {}};
 }
 
 // What a changelog file needs: the listing of what its newest release does
@@ -348,17 +349,13 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
   }
   log->Finish(tags);
   TellNonConforming(*log, err);
-  for (const VersionTag* tag : log->releases()) highest = Higher(highest, tag);
-  highest = HighestRelease(tags, highest);
+  highest = PreviousRelease(tags, highest, *log);
   if (log->UnreleasedBump() == Bump::kNone) {
     WriteLine(err, std::string(kNothingToRelease));
     return 1;
   }
-  const Version base =
-      highest != nullptr
-          ? highest->version
-          : Version{.prefix = "v", .prerelease = {}, .build = {}};
-  WriteLine(out, NextVersion(base, log->UnreleasedBump()).Name());
+  WriteLine(out,
+            NextVersion(BaseVersion(highest), log->UnreleasedBump()).Name());
   return 0;
 }
 
@@ -400,7 +397,8 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
     WriteLine(err, failure->text);
     return 2;
   }
-  ReleaseLog log(ReadLinks());
+  const std::optional<Links> links = ReadLinks();
+  ReleaseLog log(links);
   if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
   log.Finish(tags);
   TellNonConforming(log, err);
@@ -408,14 +406,9 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
     WriteLine(err, std::string(kNothingToRelease));
     return 1;
   }
-  const VersionTag* previous = state.newest;
-  for (const VersionTag* tag : log.releases()) previous = Higher(previous, tag);
-  previous = HighestRelease(tags, previous);
-  const Version base =
-      previous != nullptr
-          ? previous->version
-          : Version{.prefix = "v", .prerelease = {}, .build = {}};
-  const std::string name = NextVersion(base, log.UnreleasedBump()).Name();
+  const VersionTag* previous = PreviousRelease(tags, state.newest, log);
+  const std::string name =
+      NextVersion(BaseVersion(previous), log.UnreleasedBump()).Name();
   if (GitSays({"rev-parse", "-q", "--verify", "refs/tags/" + name})) {
     WriteLine(err, "标签 " + name + " 已存在" + std::string(kNotReleased));
     return 1;
@@ -424,7 +417,7 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
   std::optional<std::string_view> below;
   if (previous != nullptr) below = previous->name;
   ReleaseLog::Layout layout = FileLayout(state);
-  const std::string heading = ReleaseTitle(name, Today(), below, ReadLinks());
+  const std::string heading = ReleaseTitle(name, Today(), below, links);
   layout.unreleased = heading;
   const std::string text =
       MergeChangelog(state.old, log.Sections(layout), state.kept_from);
