@@ -45,6 +45,9 @@ TEST(LinksFor, ReadsRemoteAddresses) {
       {"https://user:p@ss@github.com/o/r", "https://github.com/o/r", false},
       {"ssh://user:pw@gitlab.example.com:22/g/r",
        "https://gitlab.example.com/g/r", true},
+      // A bracketed IPv6 host keeps its brackets; an ssh:// port goes.
+      {"ssh://git@[fe80::1]/o/r.git", "https://[fe80::1]/o/r", false},
+      {"ssh://git@[fe80::1]:2222/o/r.git", "https://[fe80::1]/o/r", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -74,6 +77,9 @@ TEST(LinksFor, RefusesOtherAddresses) {
       "https://github.com//r",
       "https://github.com/o//r",
       "https://github.com/o/../r",
+      "https://github.com/o/./r",
+      "https://github.com/./r",
+      "https://github.com/o/..",
       "https://github.com/o/r?tab=x",
       "https://github.com/o/r name",
       "https://:8443/o/r",

@@ -169,6 +169,16 @@ feat(排版)：支持竖排
   expect_bytes .git/COMMIT_EDITMSG $'feat(排版)：支持竖排\n\n正文：不变\n'
 }
 
+@test "the caret under a full-width colon stands at its column on the screen, full-width brackets before it taking two" {
+  printf 'feat(排版（竖）)：支持：竖排\n' > "$IN"
+  run_cmt_on_input -check -
+  expect_status 1
+  expect_bytes "$ERR" "<标准输入>:1:12: 错误: 全角冒号 '：' 应为半角 ':'；是否想写 'feat(排版（竖）): 支持：竖排'?
+feat(排版（竖）)：支持：竖排
+                ^
+"
+}
+
 @test "git is asked for its comment settings only when they could change the verdict" {
   use_fake_git
   export FAKE_GIT_DO='printf "core.commentchar\n;\0"'
