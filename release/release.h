@@ -97,6 +97,11 @@ class ReleaseLog {
   /// How many commits were listed (boundary commits aside).
   [[nodiscard]] uint32_t size() const { return graph_.size(); }
 
+  /// Whether the commit `id` (full, hexadecimal) was listed.
+  [[nodiscard]] bool Lists(std::string_view id) const {
+    return graph_.Find(id).has_value();
+  }
+
   /// The ids of the boundary commits listed.
   [[nodiscard]] const std::vector<std::string>& boundary() const {
     return boundary_;

@@ -18,6 +18,7 @@
 #include "convention/convention.h"
 #include "release/changelog_file.h"
 #include "release/release.h"
+#include "release/shallow.h"
 
 namespace gitcmt {
 namespace {
@@ -25,6 +26,8 @@ namespace {
 constexpr std::string_view kChangelogName = "CHANGELOG.md";
 constexpr std::string_view kNothingToRelease = "没有需要发布的提交";
 constexpr std::string_view kNotReleased = "，未发布新版本";
+constexpr std::string_view kShallow =
+    "仓库是浅克隆，历史不完整：请先运行 git fetch --unshallow --tags";
 
 void WriteLine(std::ostream& stream, std::string text) {
   text += '\n';
@@ -129,6 +132,19 @@ void TellNonConforming(const ReleaseLog& log, std::ostream& err) {
     text += "，其中 " + std::to_string(log.full_width()) + " 个用了全角标点";
   }
   WriteLine(err, std::move(text));
+}
+
+// Whether `log` reached the boundary of a shallow clone, where git lists
+// commits as if they had no parents: then what it holds is not the history,
+// and the mode stops, saying so, before it writes anything.
+bool CutShort(const ReleaseLog& log, std::ostream& err) {
+  for (const std::string& id : ShallowCommits()) {
+    if (log.Lists(id)) {
+      WriteLine(err, std::string(kShallow));
+      return true;
+    }
+  }
+  return false;
 }
 
 int CannotRead(const Failure& failure, std::ostream& err) {
@@ -273,6 +289,7 @@ int WriteChangelog(std::string_view path, std::ostream& out,
     if (auto failure = ListCommits({}, false, log)) {
       return CannotRead(*failure, err);
     }
+    if (CutShort(log, err)) return 2;
     log.Finish(tags);
     TellNonConforming(log, err);
     log.WriteSections(
@@ -294,6 +311,7 @@ int WriteChangelog(std::string_view path, std::ostream& out,
     return 2;
   }
   if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
+  if (CutShort(log, err)) return 2;
   log.Finish(tags);
   TellNonConforming(log, err);
   const std::string text = MergeChangelog(
@@ -347,6 +365,7 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
       return CannotRead(*failure, err);
     }
   }
+  if (CutShort(*log, err)) return 2;
   log->Finish(tags);
   TellNonConforming(*log, err);
   highest = PreviousRelease(tags, highest, *log);
@@ -400,6 +419,7 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
   const std::optional<Links> links = ReadLinks();
   ReleaseLog log(links);
   if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
+  if (CutShort(log, err)) return 2;
   log.Finish(tags);
   TellNonConforming(log, err);
   if (log.UnreleasedBump() == Bump::kNone) {

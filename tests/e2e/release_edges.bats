@@ -4,7 +4,8 @@
 # which heading a link is made from, notes and issues read from odd bodies,
 # releases with nothing to show, a changelog past the size at which it is
 # written out in pieces, a CRLF file, a file written on a hot-fix line,
-# and -bump with a refused commit and with other tags on HEAD.
+# -bump with a refused commit and with other tags on HEAD, and a shallow
+# clone, whose history is cut short.
 
 load helpers
 
@@ -231,4 +232,56 @@ link() { echo "[$(short "$1")]($BASE/commit/$(git rev-parse "$1"))"; }
     [[ $(git log -1 --format=%s) == "chore(release): $version" ]]
     [[ $(git describe --exact-match HEAD) == "$version" ]]
   done
+}
+
+# clone DEPTH DIR [GIT CLONE ARGUMENTS]: a shallow clone of the test's
+# repository in DIR, DEPTH commits deep.
+clone() {
+  git clone -q --depth "$1" "${@:3}" "file://$REPO" "$BATS_TEST_TMPDIR/$2"
+}
+
+# fingerprint: what the release modes must leave as it was.
+fingerprint() {
+  { git rev-parse HEAD; git tag; git status --porcelain --untracked-files=all; } > "$1"
+}
+
+@test "a shallow clone: the modes whose commits reach past its boundary say so and change nothing; those that need less work" {
+  c 'chore(z): zero'
+  c 'feat(a): one'
+  git tag v1.0.0
+  c 'fix(b): two'
+  c 'fix(c): three'
+  c 'fix(d): four'
+  clone 1 one
+  cd "$BATS_TEST_TMPDIR/one"
+  fingerprint "$BATS_TEST_TMPDIR/before"
+  local mode
+  for mode in -next-version '-changelog -' '-changelog CHANGELOG.md' -bump; do
+    # shellcheck disable=SC2086
+    run_cmt '' $mode
+    expect_status 2
+    expect_bytes "$ERR" $'仓库是浅克隆，历史不完整：请先运行 git fetch --unshallow --tags\n'
+    expect_bytes "$OUT" ''
+    fingerprint "$BATS_TEST_TMPDIR/after"
+    cmp "$BATS_TEST_TMPDIR/before" "$BATS_TEST_TMPDIR/after"
+  done
+
+  # Deep enough, with the tags: what no release reaches is all there.
+  clone 4 deep
+  cd "$BATS_TEST_TMPDIR/deep"
+  git fetch -q --tags
+  [[ $(cat .git/shallow) == $(git rev-parse v1.0.0) ]]
+  run_cmt '' -next-version
+  expect_status 0
+  expect_bytes "$OUT" $'v1.0.1\n'
+  printf '# 更新日志\n\n## v1.0.0 (2005-04-07)\n\n- by hand\n' > CHANGELOG.md
+  run_cmt '' -changelog CHANGELOG.md
+  expect_status 0
+  grep -q '^- \*\*d:\*\* four' CHANGELOG.md
+  # The whole changelog needs the whole history.
+  run_cmt '' -changelog -
+  expect_status 2
+  git fetch -q --unshallow --tags
+  changelog
+  grep -q '^- \*\*a:\*\* one' "$OUT"
 }
