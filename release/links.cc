@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace gitcmt {
 namespace {
 
@@ -30,14 +32,26 @@ bool AllDigits(std::string_view s) {
   return std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Whether `s` could stand in a host name or a path: no white space, control
-// character, or a character that would end or escape a URL's path.
+// Whether `s` could stand in a host name or a path: no white space
+// (Unicode's included), control character (C0, DEL, C1), quote, or a
+// character that would end or escape a URL's path or a Markdown link.
+// Bytes that are not valid UTF-8 are taken one by one, as they are.
 bool PlainText(std::string_view s) {
-  return std::ranges::all_of(s, [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u > ' ' && u != 0x7f && c != '?' && c != '#' && c != '\\' &&
-           c != '"' && c != '<' && c != '>';
-  });
+  while (!s.empty()) {
+    char32_t c = 0;
+    const size_t size = DecodeUtf8(s, c);
+    if (size == 0) {
+      s.remove_prefix(1);
+      continue;
+    }
+    if (c <= ' ' || (c >= 0x7f && c <= 0x9f) || c == '?' || c == '#' ||
+        c == '\\' || c == '"' || c == '\'' || c == '<' || c == '>' ||
+        TrimSpace(s.substr(0, size)).empty()) {
+      return false;
+    }
+    s.remove_prefix(size);
+  }
+  return true;
 }
 
 // Splits "HOST[:PORT]" (HOST may be a bracketed IPv6 address) into the host

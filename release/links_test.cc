@@ -82,6 +82,13 @@ TEST(LinksFor, RefusesOtherAddresses) {
       "https://github.com/o/..",
       "https://github.com/o/r?tab=x",
       "https://github.com/o/r name",
+      // Nothing that could end or break the Markdown link it is written in:
+      // a quote, Unicode's white space, a C1 control.
+      "https://github.com/o/r'x",
+      "https://github.com/o/r\u00a0x",
+      "https://github.com/o/r\u3000x",
+      "https://github.com/o/r\u0085x",
+      "git@github.com:o/\u2028r",
       "https://:8443/o/r",
       "https://github.com:/o/r",
       "git@github.com:r.git",
