@@ -13,9 +13,9 @@
 // tag exists, HEAD carries a version tag already, CHANGELOG.md has changes
 // not committed, git refused the commit or the tag); 2 when the history
 // could not be read, the file not written, or the listing reached the
-// boundary of a shallow clone (then nothing is written). Diagnostics go to the error
-// stream; the changelog of `-changelog -`, the version and git's output to
-// the output stream.
+// boundary of a shallow clone (then nothing is written). Diagnostics go to the
+// error stream; the changelog of `-changelog -`, the version and git's output
+// to the output stream.
 #ifndef RELEASE_RUN_H_
 #define RELEASE_RUN_H_
 

@@ -42,7 +42,8 @@ std::optional<std::string> FirstLine(const std::string& path) {
 // (a directory, or a file "gitdir: DIR") from the current directory up, or
 // the first directory that is a bare repository (it has HEAD and objects).
 std::optional<std::string> FindGitDirectory() {
-  if (const char* dir = std::getenv("GIT_DIR"); dir != nullptr && *dir) {
+  if (const char* dir = std::getenv("GIT_DIR");
+      dir != nullptr && *dir != '\0') {
     return std::string(dir);
   }
   char buffer[4096];
@@ -79,7 +80,7 @@ std::optional<std::string> FindCommonDirectory() {
   std::optional<std::string> dir = FindGitDirectory();
   if (!dir) return std::nullopt;
   if (const char* common = std::getenv("GIT_COMMON_DIR");
-      common != nullptr && *common) {
+      common != nullptr && *common != '\0') {
     return std::string(common);
   }
   if (std::optional<std::string> common = FirstLine(*dir + "/commondir")) {
