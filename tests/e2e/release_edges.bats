@@ -7,30 +7,7 @@
 # -bump with a refused commit and with other tags on HEAD, and a shallow
 # clone, whose history is cut short.
 
-load helpers
-
-: "${BATS_TEST_TIMEOUT:=120}"
-
-setup() {
-  setup_isolation
-  git commit -q -m 'chore(repo): start'
-  TICK=1112912053
-}
-
-# c MESSAGE: commits MESSAGE (no change needed), a minute after the last one.
-c() {
-  TICK=$((TICK + 60))
-  GIT_AUTHOR_DATE="$TICK +0000" GIT_COMMITTER_DATE="$TICK +0000" \
-    git commit -q --allow-empty -m "$1"
-}
-
-# short REV: the first seven characters of REV's id.
-short() { git rev-parse "$1" | cut -c1-7; }
-
-changelog() {
-  run_cmt '' -changelog -
-  expect_status 0
-}
+load release_helpers
 
 BASE=https://github.com/o/r
 
