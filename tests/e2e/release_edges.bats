@@ -222,6 +222,7 @@ fingerprint() {
   { git rev-parse HEAD; git tag; git status --porcelain --untracked-files=all; } > "$1"
 }
 
+# bats test_tags=ordinary
 @test "a shallow clone: the modes whose commits reach past its boundary say so and change nothing; those that need less work" {
   c 'chore(z): zero'
   c 'feat(a): one'
