@@ -4,8 +4,9 @@
 # which heading a link is made from, notes and issues read from odd bodies,
 # releases with nothing to show, a changelog past the size at which it is
 # written out in pieces, a CRLF file, a file written on a hot-fix line,
-# -bump with a refused commit and with other tags on HEAD, and a shallow
-# clone, whose history is cut short.
+# -bump with a refused commit and with other tags on HEAD, the date of a
+# release, the mode of a new file, and a shallow clone, whose history is cut
+# short.
 
 load release_helpers
 
@@ -209,6 +210,26 @@ link() { echo "[$(short "$1")]($BASE/commit/$(git rev-parse "$1"))"; }
     [[ $(git log -1 --format=%s) == "chore(release): $version" ]]
     [[ $(git describe --exact-match HEAD) == "$version" ]]
   done
+}
+
+@test "a release's date: its annotated tag's, else its commit's committer date, never the author's" {
+  GIT_AUTHOR_DATE='978307200 +0000' GIT_COMMITTER_DATE="$TICK +0000" \
+    git commit -q --allow-empty -m 'feat(a): written in 2001, committed in 2005'
+  git tag v1.0.0
+  c 'fix(b): two'
+  GIT_COMMITTER_DATE='1262304000 +0000' git tag -a v1.0.1 -m 'tagged in 2010'
+  changelog
+  [[ $(grep '^## ' "$OUT") == "## v1.0.1 (2010-01-01)
+## v1.0.0 (2005-04-07)" ]]
+}
+
+@test "a new changelog file gets the mode the umask leaves, as any new file" {
+  c 'feat(a): one'
+  (umask 027 && run_cmt '' -changelog CHANGELOG.md && [[ $status == 0 ]])
+  [[ $(stat -c %a CHANGELOG.md) == 640 ]]
+  rm CHANGELOG.md
+  (umask 002 && run_cmt '' -changelog CHANGELOG.md && [[ $status == 0 ]])
+  [[ $(stat -c %a CHANGELOG.md) == 664 ]]
 }
 
 # clone DEPTH DIR [GIT CLONE ARGUMENTS]: a shallow clone of the test's
