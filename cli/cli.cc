@@ -82,8 +82,9 @@ ParsedCommandLine OptionError(std::string_view message,
 // convention (git's editor may have changed it). A part the message leaves
 // out is an empty answer, not none: Up brings the empty line back, so that
 // Up and Enter at every question give the kept message again.
-RecalledAnswers RecalledFrom(std::string_view kept) {
-  std::optional<Commit> commit = ParseCommit(kept);
+RecalledAnswers RecalledFrom(std::string_view kept,
+                             const Convention& convention) {
+  std::optional<Commit> commit = ParseCommit(kept, convention);
   if (!commit) return {};
   RecalledAnswers recalled;
   recalled[static_cast<size_t>(Question::kType)] =
@@ -283,15 +284,24 @@ void Author(std::ostream& out) {
 }
 
 std::unique_ptr<LineSource> OpenEditorForRepository(
-    const RecallSource& recall) {
+    const Convention& convention, const RecallSource& recall) {
+  std::vector<std::string> listed(convention.scopes.begin(),
+                                  convention.scopes.end());
   return OpenTerminalEditor(
-      [] {
+      TypeNames(convention),
+      [listed = std::move(listed)] {
         constexpr int kCommits = 1000;
         constexpr int kTimeoutMs = 300;
+        std::vector<std::string> scopes = listed;
         std::optional<std::string> subjects =
             RecentSubjects(kCommits, kTimeoutMs);
-        if (!subjects) return std::vector<std::string>{};
-        return ScopesFromSubjects(*subjects);
+        if (!subjects) return scopes;
+        for (std::string& scope : ScopesFromSubjects(*subjects)) {
+          if (std::find(scopes.begin(), scopes.end(), scope) == scopes.end()) {
+            scopes.push_back(std::move(scope));
+          }
+        }
+        return scopes;
       },
       recall);
 }
@@ -312,11 +322,16 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     return 0;
   }
   if (options.retry) return Retry(parsed, out, err);
-  if (options.check) return CheckFile(*options.check, err);
-  if (options.check_range) return CheckRange(*options.check_range, err);
-  if (options.changelog) return WriteChangelog(*options.changelog, out, err);
-  if (options.next_version) return PrintNextVersion(out, err);
-  if (options.bump) return BumpRelease(options.S, out, err);
+  const Convention& convention = DefaultConvention();
+  if (options.check) return CheckFile(*options.check, convention, err);
+  if (options.check_range) {
+    return CheckRange(*options.check_range, convention, err);
+  }
+  if (options.changelog) {
+    return WriteChangelog(*options.changelog, convention, out, err);
+  }
+  if (options.next_version) return PrintNextVersion(convention, out, err);
+  if (options.bump) return BumpRelease(options.S, convention, out, err);
 
   std::string message;
   bool at_terminal = false;
@@ -328,23 +343,27 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     // again while git runs.
     // At a terminal, a message that git refused before is told of, and its
     // answers come back under Up.
-    auto recall = [&git_dir, &out]() -> RecalledAnswers {
+    auto recall = [&git_dir, &out, &convention]() -> RecalledAnswers {
       git_dir = FindGitDirectory();
       std::optional<std::string> kept;
       if (git_dir) kept = ReadKeptMessage(*git_dir);
       if (!kept) return {};
       WriteLine(out, kKeptHint);
-      return RecalledFrom(*kept);
+      return RecalledFrom(*kept, convention);
     };
     std::unique_ptr<LineSource> editor =
-        open_editor != nullptr ? open_editor(recall) : nullptr;
+        open_editor != nullptr ? open_editor(convention, recall) : nullptr;
     at_terminal = editor != nullptr;
     LineSource& answers = editor ? *editor : static_cast<LineSource&>(in);
-    const CommitType* type = InputType(answers, out);
+    const CommitType* type = InputType(answers, out, convention);
     if (type == nullptr) return InputEnded(out);
-    std::optional<std::string> scope = InputScope(answers, out);
+    std::optional<std::string> scope = InputScope(answers, out, convention);
     if (!scope) return InputEnded(out);
-    std::optional<std::string> subject = InputSubject(answers, out);
+    std::string header_start(type->Name);
+    if (!scope->empty()) header_start += "(" + *scope + ")";
+    header_start += ": ";
+    std::optional<std::string> subject =
+        InputSubject(answers, out, convention, header_start);
     if (!subject) return InputEnded(out);
     // A braced initializer runs its parts in order: the questions too.
     Commit commit{.Type = *type,

@@ -79,18 +79,19 @@ void Usage(std::string_view program, std::ostream& err);
 void Author(std::ostream& out);
 
 /// Opens the source of answers for a person at a terminal (see
-/// dialogue/editor.h), whose Tab completes the scopes of the most recent
-/// commits in the repository of the current directory and whose Up brings
-/// back first what `recall` gives, called only when the editor opens;
-/// nullptr when no terminal editor can be used.
-using EditorOpener =
-    std::unique_ptr<LineSource> (*)(const RecallSource& recall);
+/// dialogue/editor.h), whose Tab completes the types of `convention`, and
+/// its listed scopes and then those of the most recent commits in the
+/// repository of the current directory, and whose Up brings back first what
+/// `recall` gives, called only when the editor opens; nullptr when no
+/// terminal editor can be used.
+using EditorOpener = std::unique_ptr<LineSource> (*)(
+    const Convention& convention, const RecallSource& recall);
 
-/// The `EditorOpener` of the tool: the terminal editor, with the scopes of
-/// the last 1000 commits, read on the first Tab at the scope question by a
-/// `git log` that may take 300 ms at most.
+/// The `EditorOpener` of the tool: the terminal editor, with the listed
+/// scopes and those of the last 1000 commits, read on the first Tab at the
+/// scope question by a `git log` that may take 300 ms at most.
 [[nodiscard]] std::unique_ptr<LineSource> OpenEditorForRepository(
-    const RecallSource& recall);
+    const Convention& convention, const RecallSource& recall);
 
 /// Runs the tool for the argument vector `argv` (argument 0 being the
 /// program as invoked; "git-cmt" stands in when it is missing or empty):

@@ -28,8 +28,9 @@
 
 namespace gitcmt {
 
-/// The release that a commit of a type calls for by itself.
-enum class Bump : uint8_t { kNone, kPatch, kMinor };
+/// The release that a commit calls for: a type by itself calls for a patch
+/// or a minor one at most; a breaking change, a major one.
+enum class Bump : uint8_t { kNone, kPatch, kMinor, kMajor };
 
 /// One commit type of a convention: its name and description (the
 /// `CommitType` the dialogue lists and a `Commit` refers to), the title of

@@ -362,7 +362,7 @@ TEST(InputType, ChoosesByNumberOrName) {
     ScriptedSource source({c.answer + "\n"});
     StdinReader reader(source);
     std::ostringstream out;
-    const CommitType* type = InputType(reader, out);
+    const CommitType* type = InputType(reader, out, DefaultConvention());
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->Name, c.want);
     EXPECT_EQ(out.str(), std::string(kList) + kTypeQuestion + "\n");
@@ -378,7 +378,7 @@ TEST(InputType, RejectedAnswerBringsListAndQuestionBack) {
     ScriptedSource source({rejected + "\nfix\n"});
     StdinReader reader(source);
     std::ostringstream out;
-    const CommitType* type = InputType(reader, out);
+    const CommitType* type = InputType(reader, out, DefaultConvention());
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->Name, "fix");
     EXPECT_EQ(out.str(), once + once);
@@ -396,7 +396,7 @@ TEST(InputType, GivesUpWhenInputEndsForGood) {
     ScriptedSource source({c.input});
     StdinReader reader(source);
     std::ostringstream out;
-    EXPECT_EQ(InputType(reader, out), nullptr);
+    EXPECT_EQ(InputType(reader, out, DefaultConvention()), nullptr);
     std::string want;
     for (int i = 0; i < c.times_asked; ++i) want += once;
     EXPECT_EQ(out.str(), want);
@@ -407,7 +407,7 @@ TEST(InputType, LastLineWithoutFeedCounts) {
   ScriptedSource source({"docs"});
   StdinReader reader(source);
   std::ostringstream out;
-  const CommitType* type = InputType(reader, out);
+  const CommitType* type = InputType(reader, out, DefaultConvention());
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->Name, "docs");
 }
@@ -427,8 +427,8 @@ TEST(TextQuestions, AskInTurnThroughOneReader) {
                          long_answer + "\n", "\xE3\x80\x80\n", "#12"});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out), "core");
-  EXPECT_EQ(InputSubject(reader, out), "fix login  page");
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), "core");
+  EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), ""), "fix login  page");
   EXPECT_EQ(InputBody(reader, out), long_answer);
   EXPECT_EQ(InputBreakingChange(reader, out), std::nullopt);
   EXPECT_EQ(InputCloses(reader, out), "#12");
@@ -454,9 +454,9 @@ TEST(Questions, EachTellsTheLineSourceWhichQuestionItIs) {
     std::vector<std::pair<Question, std::string>> asked;
   } source;
   std::ostringstream out;
-  ASSERT_NE(InputType(source, out), nullptr);
-  EXPECT_EQ(InputScope(source, out), "ui");
-  EXPECT_EQ(InputSubject(source, out), "s");
+  ASSERT_NE(InputType(source, out, DefaultConvention()), nullptr);
+  EXPECT_EQ(InputScope(source, out, DefaultConvention()), "ui");
+  EXPECT_EQ(InputSubject(source, out, DefaultConvention(), ""), "s");
   EXPECT_EQ(InputBody(source, out), "b");
   EXPECT_EQ(InputBreakingChange(source, out), std::nullopt);
   EXPECT_EQ(InputCloses(source, out), "c");
@@ -477,7 +477,7 @@ TEST(TextQuestions, RequiredQuestionAsksAgainAfterBlankAnswers) {
   ScriptedSource source({"\n \t\n\xE3\x80\x80\nui\n"});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out), "ui");
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), "ui");
   std::string once = std::string(kScope) + "\n";
   EXPECT_EQ(out.str(), once + once + once + once);
 }
@@ -486,9 +486,9 @@ TEST(TextQuestions, RequiredQuestionGivesUpWhenInputEndsForGood) {
   ScriptedSource source({"\n  "});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputSubject(reader, out), std::nullopt);
+  EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), ""), std::nullopt);
   EXPECT_EQ(out.str(), std::string(kSubject) + "\n" + kSubject + "\n");
-  EXPECT_EQ(InputSubject(reader, out), std::nullopt);
+  EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), ""), std::nullopt);
 }
 
 TEST(TextQuestions, RequiredQuestionOnATerminalWaitsThroughEndOfInput) {
@@ -505,7 +505,7 @@ TEST(TextQuestions, RequiredQuestionOnATerminalWaitsThroughEndOfInput) {
   } source;
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out), "api");
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), "api");
   std::string once = std::string(kScope) + "\n";
   EXPECT_EQ(out.str(), once + once + once);
 }
@@ -526,7 +526,7 @@ TEST(TextQuestions, AnswerBytesAreKeptAsTyped) {
   ScriptedSource source({" " + odd + " \n"});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out), odd);
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), odd);
 }
 
 }  // namespace

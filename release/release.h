@@ -70,7 +70,9 @@ inline constexpr std::string_view kLogFormat = "%m%H %cs %P%n%B";
 /// The commits of one listing, read as they arrive.
 class ReleaseLog {
  public:
-  explicit ReleaseLog(std::optional<Links> links);
+  /// Reads the commits under `convention`, which must outlive the log.
+  explicit ReleaseLog(std::optional<Links> links,
+                      const Convention& convention = DefaultConvention());
 
   /// Takes the next chunk of `git log -z --format=<kLogFormat>`. Boundary
   /// commits (mark "-", with --boundary) are only noted.
@@ -102,8 +104,8 @@ class ReleaseLog {
     return boundary_;
   }
 
-  /// How many listed commits do not follow the convention, and how many of
-  /// those only for full-width punctuation.
+  /// How many listed commits have a header outside the general convention,
+  /// and how many of those only for full-width punctuation.
   [[nodiscard]] size_t non_conforming() const { return non_conforming_; }
   [[nodiscard]] size_t full_width() const { return full_width_; }
 
@@ -136,6 +138,7 @@ class ReleaseLog {
   void TakeRecord(std::string_view record);
 
   std::optional<Links> links_;
+  const Convention& convention_;
   std::string record_;
   CommitGraph graph_;
   ChangelogSections sections_;

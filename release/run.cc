@@ -261,14 +261,15 @@ std::string Today() {
 
 }  // namespace
 
-int WriteChangelog(std::string_view path, std::ostream& out,
+int WriteChangelog(std::string_view path, const Convention& convention,
+                   std::ostream& out,
                    std::ostream& err) {
   // The tags are read first, not beside the listing: a git reading the
   // tagged objects maps much of the pack, and two such gits at once would
   // double what the listing costs in memory.
   std::vector<VersionTag> tags;
   if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
-  ReleaseLog log(ReadLinks());
+  ReleaseLog log(ReadLinks(), convention);
   if (path == "-") {
     if (auto failure = ListCommits({}, false, log)) {
       return CannotRead(*failure, err);
@@ -305,7 +306,8 @@ int WriteChangelog(std::string_view path, std::ostream& out,
   return 0;
 }
 
-int PrintNextVersion(std::ostream& out, std::ostream& err) {
+int PrintNextVersion(const Convention& convention, std::ostream& out,
+                     std::ostream& err) {
   std::vector<VersionTag> tags;
   if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
   // First what no version tag reaches. When a boundary of that listing is
@@ -314,7 +316,7 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
   std::vector<std::string> excluded;
   excluded.reserve(tags.size());
   for (const VersionTag& tag : tags) excluded.push_back(tag.commit);
-  auto log = std::make_unique<ReleaseLog>(std::nullopt);
+  auto log = std::make_unique<ReleaseLog>(std::nullopt, convention);
   if (auto failure = ListCommits(excluded, true, *log)) {
     return CannotRead(*failure, err);
   }
@@ -342,7 +344,7 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
     exact = exact && found;
   }
   if (!exact) {
-    log = std::make_unique<ReleaseLog>(std::nullopt);
+    log = std::make_unique<ReleaseLog>(std::nullopt, convention);
     if (auto failure = ListCommits(releases, false, *log)) {
       return CannotRead(*failure, err);
     }
@@ -359,7 +361,8 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
+int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
+                std::ostream& err) {
   std::string top;
   if (auto failure = AskGit({"rev-parse", "--show-toplevel"}, top)) {
     return CannotRead(*failure, err);
@@ -398,7 +401,7 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const std::optional<Links> links = ReadLinks();
-  ReleaseLog log(links);
+  ReleaseLog log(links, convention);
   if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
   log.Finish(tags);
   TellNonConforming(log, err);
@@ -440,7 +443,8 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
                        std::string(kNotReleased));
     return 1;
   }
-  const Commit release{.Type = *FindCommitType("chore"),
+  // Passes every team's check: see IsSkippedHeader.
+  const Commit release{.Type = *DefaultConvention().FindType("chore"),
                        .Scope = "release",
                        .Subject = name,
                        .Body = std::nullopt,
