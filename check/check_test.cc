@@ -181,6 +181,18 @@ TEST(CheckLines, SaysWhatIsAllowedAndWhatWasMeant) {
             "'feat'?");
 }
 
+// A header of a megabyte with a reading at every ")" is checked in one pass:
+// well inside the test's time limit, where a reading at a time took
+// minutes.
+TEST(CheckLines, AHugeHeaderWithManyReadingsIsCheckedInOnePass) {
+  std::string line = "feat(";
+  while (line.size() < (size_t{1} << 20)) line += " ): ";
+  const MessageLine lines[] = {{line, 1}};
+  const CheckResult result = CheckLines(lines, DefaultConvention());
+  ASSERT_EQ(result.problems.size(), 1U);
+  EXPECT_EQ(result.problems[0].column, 6U);
+}
+
 TEST(WriteProblems, CompilerFormatWithACaret) {
   const std::string header = "feat(界面):  x";
   const std::string body = "\tbody\x1b[31m";
