@@ -436,6 +436,49 @@ TEST(TextQuestions, AskInTurnThroughOneReader) {
                            "\n" + kBreaking + "\n" + kCloses + "\n");
 }
 
+// A team's convention: eleven types, listed scopes and no others, an
+// optional scope and a limit on the header.
+TEST(TeamConvention, TypesScopesAndTheHeaderLimit) {
+  Convention team = DefaultConvention();
+  team.types.push_back({{"ci", "持续集成"}, "", Bump::kNone});
+  team.types.push_back({{"build", "构建系统"}, "", Bump::kNone});
+  team.types.push_back({{"deps", "依赖更新"}, "依赖", Bump::kPatch});
+  team.scope_required = false;
+  team.scopes = {"界面", "cli"};
+  team.other_scopes = false;
+  team.max_length = 20;
+  ScriptedSource source({"11\n", "core\n", "2\n", "a rather long subject\n",
+                         "short\n"});
+  StdinReader reader(source);
+  std::ostringstream out;
+  const CommitType* type = InputType(reader, out, team);
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->Name, "deps");
+  const std::string types = out.str();
+  EXPECT_TRUE(types.ends_with("[9] ci:\t持续集成\n[10] build:\t构建系统\n"
+                              "[11] deps:\t依赖更新\n" +
+                              std::string(kTypeQuestion) + "\n"))
+      << types;
+  out.str("");
+  EXPECT_EQ(InputScope(reader, out, team), "cli");
+  constexpr char kOptionalScope[] = "说明本次提交的影响范围(选填): ";
+  EXPECT_EQ(out.str(),
+            std::string("[1] 界面\n[2] cli\n") + kOptionalScope + "\n" +
+                "范围 'core' 不在 .git-cmt.toml 列出的范围中：界面、cli\n" +
+                kOptionalScope + "\n");
+  out.str("");
+  // "deps(cli): " and 21 characters make 32, over 20; "short" makes 16.
+  EXPECT_EQ(InputSubject(reader, out, team, "deps(cli): "), "short");
+  EXPECT_EQ(out.str(), std::string(kSubject) + "\n" +
+                           "头部超过 20 个字符（现为 32 个）\n" + kSubject +
+                           "\n");
+
+  // An empty scope is an answer when none is required.
+  ScriptedSource empty({"\n"});
+  StdinReader empty_reader(empty);
+  EXPECT_EQ(InputScope(empty_reader, out, team), "");
+}
+
 TEST(Questions, EachTellsTheLineSourceWhichQuestionItIs) {
   // Hands out the answers in turn and notes which question asked for each,
   // with its wording.
