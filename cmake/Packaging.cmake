@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Installs the manual page, the bash, zsh and fish completions and the
+# Installs the manual pages (English, and Chinese for zh_CN sessions), the bash, zsh and fish completions and the
 # documents beside the program (whose rule is in cli/CMakeLists.txt), in the
 # places GNUInstallDirs gives under the prefix, and tells CPack how to pack
 # them:
@@ -14,6 +14,9 @@
 include(GNUInstallDirs)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/git-cmt.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# man-db looks for a page of the session's language in man/<language>/.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/git-cmt.zh_CN.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 RENAME git-cmt.1)
 # bash-completion's loader looks for a file named after the command.
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-cmt.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
@@ -28,7 +31,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-cmt.fish
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-cmt-git.fish
   DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_conf.d
   RENAME git-cmt.fish)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_SOURCE_DIR}/README.zh-CN.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # A static git-cmt holds parts of the C and C++ runtimes (and of the line

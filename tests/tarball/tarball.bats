@@ -3,7 +3,7 @@
 # The release tarball ($GIT_CMT_TARBALL, git-cmt-VERSION-linux-CPU.tar.gz)
 # unpacked as the README says, into a scratch prefix, and used from there as
 # a user would: `git cmt` found on PATH commits, `git cmt --help` opens the
-# manual page, and bash, zsh and fish complete `git cmt -` from the files
+# manual page (`man -L zh_CN git-cmt` the Chinese one), and bash, zsh and fish complete `git cmt -` from the files
 # under the prefix. With GIT_CMT_STATIC=ON (the default) the program must be
 # linked statically, as the release build links it, so that it runs on any
 # Linux distribution, and carry the notices of the libraries linked in.
@@ -66,7 +66,7 @@ setup() {
   expect_git_cmt_works
 }
 
-@test "git cmt --help opens the unpacked manual page, which man finds through PATH" {
+@test "git cmt --help opens the unpacked manual page, and man -L zh_CN the Chinese one, which man finds through PATH" {
   expect_manual_found git-cmt.1.gz
 }
 
