@@ -107,9 +107,8 @@ Fault ReadingFault(std::string_view line, const Header& reading) {
     return static_cast<size_t>(part.data() - line.data());
   };
   if (reading.scoped) {
-    const size_t scope_at = reading.scope.data() == nullptr
-                                ? line.size()
-                                : at(reading.scope);
+    const size_t scope_at =
+        reading.scope.data() == nullptr ? line.size() : at(reading.scope);
     if (reading.scope.empty()) return {Kind::kEmptyScope, scope_at};
     if (StartsWithSpace(reading.scope)) return {Kind::kSpacedScope, scope_at};
     if (EndsWithSpace(reading.scope)) {

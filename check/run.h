@@ -60,8 +60,8 @@ using LogSource = OutputSource;
 /// `-check FILE`: checks the message in the file at `path` ("-" for
 /// standard input) as a commit-msg hook, with git's settings, GIT_EDITOR,
 /// and colour when standard error is a terminal and NO_COLOR is unset.
-[[nodiscard]] int CheckFile(std::string_view path,
-                            const Convention& convention, std::ostream& err);
+[[nodiscard]] int CheckFile(std::string_view path, const Convention& convention,
+                            std::ostream& err);
 
 /// `-check-range RANGE`: checks the commits of `range` through one `git log`
 /// in the current directory, git's errors going to the tool's standard

@@ -242,9 +242,8 @@ TEST(Convention, EveryDialogueMessagePassesBothChecks) {
     for (bool editor : {true, false}) {
       FakeSystem fake{.config = "", .failure = std::nullopt, .runs = 0};
       std::ostringstream err;
-      EXPECT_EQ(CheckMessageText("m", message, fake.Make(editor), convention,
-                                 err),
-                0)
+      EXPECT_EQ(
+          CheckMessageText("m", message, fake.Make(editor), convention, err), 0)
           << err.str();
     }
     FakeLog log("1234567 a\n" + message + "\0"s, 4096);

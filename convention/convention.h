@@ -24,10 +24,11 @@
 namespace gitcmt {
 
 /// Returns the message text for `commit`: the header "type(scope): subject"
-/// ("type: subject" when the scope is empty), two line feeds, then the body, "BREAKING CHANGE: " with the note, and
-/// "Closes fix " with the issues, each only when present. The body and the
-/// note are each followed by two line feeds; the issues end the text with no
-/// line feed after them. The texts are copied as they are.
+/// ("type: subject" when the scope is empty), two line feeds, then the body,
+/// "BREAKING CHANGE: " with the note, and "Closes fix " with the issues, each
+/// only when present. The body and the note are each followed by two line
+/// feeds; the issues end the text with no line feed after them. The texts are
+/// copied as they are.
 ///
 /// Example:
 ///
@@ -44,14 +45,15 @@ namespace gitcmt {
 /// Takes a message laid out by `GenerateCommit` back apart into the answers
 /// it was made of: the header by the first reading of `HeaderReadings` with
 /// a type of `convention` and a scope and a subject that are trimmed and not
-/// empty, or no scope at all (one without "!" before one with it), then, from the end, "Closes fix
-/// " and the issues when the text does not end in a line feed, the paragraph of
-/// "BREAKING CHANGE: " and the note, and the body as what is left between them.
-/// Returns no value when the header does not fit. Laying the result out again
-/// gives `message` back for every message that `GenerateCommit` makes; where
-/// two sets of answers make the same text (a body that is itself "BREAKING
-/// CHANGE: ..." with no note), the note is the reading taken. A message that
-/// git has cleaned up (with one line feed at its end) is read as its layout.
+/// empty, or no scope at all (one without "!" before one with it), then, from
+/// the end, "Closes fix " and the issues when the text does not end in a line
+/// feed, the paragraph of "BREAKING CHANGE: " and the note, and the body as
+/// what is left between them. Returns no value when the header does not fit.
+/// Laying the result out again gives `message` back for every message that
+/// `GenerateCommit` makes; where two sets of answers make the same text (a body
+/// that is itself "BREAKING CHANGE: ..." with no note), the note is the reading
+/// taken. A message that git has cleaned up (with one line feed at its end) is
+/// read as its layout.
 [[nodiscard]] std::optional<Commit> ParseCommit(std::string_view message,
                                                 const Convention& convention);
 

@@ -79,8 +79,8 @@ std::optional<Header> ReadHeader(std::string_view line) {
     const std::string_view words = TrimLeadingSpace(header->subject);
     if (words.empty()) continue;
     const bool tidy = words.size() == header->subject.size() &&
-                      (!header->scoped || (*scope_space == 0 &&
-                                           !EndsWithSpace(header->scope)));
+                      (!header->scoped ||
+                       (*scope_space == 0 && !EndsWithSpace(header->scope)));
     if (tidy) return header;
     if (!first) first = header;
   }

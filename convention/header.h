@@ -53,8 +53,8 @@ class HeaderReadings {
 
  private:
   std::string_view line_;
-  size_t open_ = 0;    // the "(" of the scope
-  size_t next_ = 0;    // where to look for the next ")"
+  size_t open_ = 0;  // the "(" of the scope
+  size_t next_ = 0;  // where to look for the next ")"
   bool scoped_ = true;
   bool done_ = false;
 };

@@ -17,9 +17,8 @@ std::vector<std::string> AllReadings(std::string_view line) {
   HeaderReadings readings(line);
   while (std::optional<Header> header = readings.Next()) {
     shown.push_back(std::string(header->type) + (header->breaking ? "!" : "") +
-                    "|" +
-                    (header->scoped ? std::string(header->scope) : "-") + "|" +
-                    std::string(header->subject));
+                    "|" + (header->scoped ? std::string(header->scope) : "-") +
+                    "|" + std::string(header->subject));
   }
   return shown;
 }
@@ -71,8 +70,8 @@ TEST(ReadHeader, TheGeneralConvention) {
     std::string line;
     std::optional<std::string> reading;  // as AllReadings shows it
   };
-  auto show = [](const std::optional<Header>& header)
-      -> std::optional<std::string> {
+  auto show =
+      [](const std::optional<Header>& header) -> std::optional<std::string> {
     if (!header) return std::nullopt;
     return std::string(header->type) + (header->breaking ? "!" : "") + "|" +
            (header->scoped ? std::string(header->scope) : "-") + "|" +

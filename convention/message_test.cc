@@ -9,7 +9,6 @@
 namespace gitcmt {
 namespace {
 
-
 using namespace std::string_literals;
 
 const std::string kCut =

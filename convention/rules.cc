@@ -93,8 +93,8 @@ std::string HeaderTooLong(size_t limit, size_t length) {
 
 std::string ScopeNotListed(std::string_view scope,
                            const std::vector<std::string_view>& scopes) {
-  std::string text = "范围 '" + std::string(scope) +
-                     "' 不在 .git-cmt.toml 列出的范围中：";
+  std::string text =
+      "范围 '" + std::string(scope) + "' 不在 .git-cmt.toml 列出的范围中：";
   for (size_t i = 0; i < scopes.size(); ++i) {
     if (i > 0) text += "、";
     text += scopes[i];

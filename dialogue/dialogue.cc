@@ -252,9 +252,8 @@ std::optional<std::string> InputScope(LineSource& in, std::ostream& out,
   if (!convention.scopes.empty()) {
     Write(out, NumberedList(convention, true));
   }
-  const std::string_view question = convention.scope_required
-                                         ? kScopeQuestion
-                                         : kOptionalScopeQuestion;
+  const std::string_view question =
+      convention.scope_required ? kScopeQuestion : kOptionalScopeQuestion;
   for (;;) {
     std::string answer = Ask(in, out, Question::kScope, question);
     if (size_t number = ChoiceNumber(answer, convention.scopes.size());

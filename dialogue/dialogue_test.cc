@@ -428,7 +428,8 @@ TEST(TextQuestions, AskInTurnThroughOneReader) {
   StdinReader reader(source);
   std::ostringstream out;
   EXPECT_EQ(InputScope(reader, out, DefaultConvention()), "core");
-  EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), ""), "fix login  page");
+  EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), ""),
+            "fix login  page");
   EXPECT_EQ(InputBody(reader, out), long_answer);
   EXPECT_EQ(InputBreakingChange(reader, out), std::nullopt);
   EXPECT_EQ(InputCloses(reader, out), "#12");
@@ -447,17 +448,18 @@ TEST(TeamConvention, TypesScopesAndTheHeaderLimit) {
   team.scopes = {"界面", "cli"};
   team.other_scopes = false;
   team.max_length = 20;
-  ScriptedSource source({"11\n", "core\n", "2\n", "a rather long subject\n",
-                         "short\n"});
+  ScriptedSource source(
+      {"11\n", "core\n", "2\n", "a rather long subject\n", "short\n"});
   StdinReader reader(source);
   std::ostringstream out;
   const CommitType* type = InputType(reader, out, team);
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->Name, "deps");
   const std::string types = out.str();
-  EXPECT_TRUE(types.ends_with("[9] ci:\t持续集成\n[10] build:\t构建系统\n"
-                              "[11] deps:\t依赖更新\n" +
-                              std::string(kTypeQuestion) + "\n"))
+  EXPECT_TRUE(
+      types.ends_with("[9] ci:\t持续集成\n[10] build:\t构建系统\n"
+                      "[11] deps:\t依赖更新\n" +
+                      std::string(kTypeQuestion) + "\n"))
       << types;
   out.str("");
   EXPECT_EQ(InputScope(reader, out, team), "cli");

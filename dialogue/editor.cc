@@ -374,8 +374,8 @@ std::unique_ptr<LineSource> OpenTerminalEditor(std::vector<std::string> types,
   if (errors == nullptr) return nullptr;
   RecalledAnswers recalled;
   if (recall) recalled = recall();
-  return std::make_unique<TerminalEditor>(
-      std::move(types), std::move(scopes), std::move(recalled), errors);
+  return std::make_unique<TerminalEditor>(std::move(types), std::move(scopes),
+                                          std::move(recalled), errors);
 }
 
 }  // namespace gitcmt

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "dialogue/editor.h"
-#include "dialogue/complete.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "dialogue/complete.h"
 
 namespace gitcmt {
 namespace {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-
 namespace gitcmt {
 namespace {
 
@@ -90,8 +89,8 @@ std::vector<ChangeGroup> ChangeGroups::Of(const CommitNote& note) const {
   if (note.kind != CommitNote::Kind::kChange) return groups;
   if (note.breaking) groups.push_back(kBreaking);
   if (note.HasTypeSection()) {
-    auto title = std::find(titles_.begin() + 1, titles_.end() - 1,
-                           note.type->changelog);
+    auto title =
+        std::find(titles_.begin() + 1, titles_.end() - 1, note.type->changelog);
     groups.push_back(static_cast<ChangeGroup>(title - titles_.begin()));
   }
   return groups;
@@ -107,9 +106,8 @@ std::string PackEntry(const CommitNote& note, ChangeGroup group) {
   }
   packed += note.scope;
   packed += '\0';
-  packed += group == ChangeGroups::kBreaking && note.breaking
-                ? *note.breaking
-                : note.subject;
+  packed += group == ChangeGroups::kBreaking && note.breaking ? *note.breaking
+                                                              : note.subject;
   packed += '\0';
   for (size_t i = 0; i < note.closes.size(); ++i) {
     if (i > 0) packed += ',';

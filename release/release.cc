@@ -78,8 +78,7 @@ const VersionTag* FindTag(std::span<const VersionTag> tags,
   return nullptr;
 }
 
-ReleaseLog::ReleaseLog(std::optional<Links> links,
-                       const Convention& convention)
+ReleaseLog::ReleaseLog(std::optional<Links> links, const Convention& convention)
     : links_(std::move(links)),
       convention_(convention),
       sections_(ChangeGroups(convention)) {}

@@ -262,8 +262,7 @@ std::string Today() {
 }  // namespace
 
 int WriteChangelog(std::string_view path, const Convention& convention,
-                   std::ostream& out,
-                   std::ostream& err) {
+                   std::ostream& out, std::ostream& err) {
   // The tags are read first, not beside the listing: a git reading the
   // tagged objects maps much of the pack, and two such gits at once would
   // double what the listing costs in memory.
