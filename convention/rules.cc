@@ -125,7 +125,9 @@ std::string_view CloseScope(std::string_view scope,
 
 size_t EditDistance(std::string_view a, std::string_view b) {
   // Three rows of the table: two back, one back and the current one.
-  std::vector<size_t> two(b.size() + 1), one(b.size() + 1), row(b.size() + 1);
+  std::vector<size_t> two(b.size() + 1);
+  std::vector<size_t> one(b.size() + 1);
+  std::vector<size_t> row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j) one[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
     row[0] = i;

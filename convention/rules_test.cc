@@ -36,9 +36,9 @@ TEST(DefaultConvention, TheEightTypes) {
 
 TEST(Convention, FindsTypesAndAllowsScopes) {
   const Convention& fixed = DefaultConvention();
-  EXPECT_EQ(fixed.FindType("feat"), &fixed.types[0]);
+  EXPECT_EQ(fixed.FindType("feat"), fixed.types.data());
   EXPECT_EQ(fixed.FindType("Feat"), nullptr);
-  EXPECT_EQ(fixed.FindTypeIgnoringCase("FEAT"), &fixed.types[0]);
+  EXPECT_EQ(fixed.FindTypeIgnoringCase("FEAT"), fixed.types.data());
   EXPECT_EQ(fixed.FindTypeIgnoringCase("ci"), nullptr);
   EXPECT_FALSE(fixed.ScopeAllowed(""));
   EXPECT_TRUE(fixed.ScopeAllowed("anything"));
