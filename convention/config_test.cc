@@ -124,6 +124,32 @@ TEST(ParseConvention, InlineTablesAndOthersWithValues) {
             "max-length none\n");
 }
 
+// Characters outside ASCII where white space may stand: toml++ 3.3.0 alone
+// reaches __builtin_unreachable() for some of them (U+00E9, U+00B7,
+// U+FEBB), which the sanitizers' builds report.
+TEST(ParseConvention, CharactersWhereWhiteSpaceMayStand) {
+  ConventionOrFailure read = ParseConvention(
+      "[[types]]\n"
+      "name = \"x\"\n"
+      "description = \"\"\"\\\n"
+      "  \u00b7 café \xef\xba\xbb\"\"\"\n"
+      "[scope]\n"
+      "values = [\"\u00a0é\", \"界面\"]  # 范围\n",
+      ".git-cmt.toml");
+  ASSERT_TRUE(std::holds_alternative<Convention>(read))
+      << std::get<Failure>(read).text;
+  const Convention& convention = std::get<Convention>(read);
+  EXPECT_EQ(convention.types[0].Description, "\u00b7 café \xef\xba\xbb");
+  EXPECT_EQ(convention.scopes[0], "\u00a0é");
+  for (std::string_view text :
+       {"é = 1\n", "\xef\xba\xbb = 1\n", "[scope]\nrequired = true \u00b7\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(Diagnostic(text).find(": 错误: 不是有效的 TOML：") !=
+                std::string::npos)
+        << Diagnostic(text);
+  }
+}
+
 TEST(ParseConvention, BrokenFiles) {
   struct Case {
     std::string name;
