@@ -19,11 +19,11 @@ std::string Describe(const Convention& convention) {
             std::string(type.changelog) + " | " +
             std::to_string(static_cast<int>(type.bump)) + "\n";
   }
-  text += "required " + std::to_string(convention.scope_required) + "\n";
+  text += convention.scope_required ? "required\n" : "not required\n";
   for (std::string_view scope : convention.scopes) {
     text += "scope " + std::string(scope) + "\n";
   }
-  text += "others " + std::to_string(convention.other_scopes) + "\n";
+  text += convention.other_scopes ? "others\n" : "no others\n";
   text += "max-length " +
           (convention.max_length ? std::to_string(*convention.max_length)
                                  : std::string("none")) +
@@ -47,9 +47,17 @@ TEST(ParseConvention, InitTextIsTheDefault) {
   // default does not have, commented out.
   const std::string text = InitText();
   for (std::string_view key :
-       {"[[types]]\nname = \"feat\"\ndescription = \"新的功能\"\n"
-        "changelog = \"新的功能\"\nbump = \"minor\"\n",
-        "[[types]]\nname = \"chore\"\ndescription = \"构建变动\"\n\n",
+       {R"([[types]]
+name = "feat"
+description = "新的功能"
+changelog = "新的功能"
+bump = "minor"
+)",
+        R"([[types]]
+name = "chore"
+description = "构建变动"
+
+)",
         "\n[scope]\n", "\nrequired = true\n", "\nvalues = []\n",
         "\nothers = true\n", "\n[header]\n", "\n# max-length = 100\n"}) {
     EXPECT_NE(text.find(key), std::string::npos) << key;
@@ -98,11 +106,11 @@ TEST(ParseConvention, EveryKey) {
             "type feat | 新的功能 | Features | 2\n"
             "type Build-deps_2 | 依赖 |  | 1\n"
             "type ci |  持续集成  | CI | 0\n"
-            "required 0\n"
+            "not required\n"
             "scope 解析\n"
             "scope cli\n"
             "scope a b\n"
-            "others 0\n"
+            "no others\n"
             "max-length 10\n");
   // The texts stay with any copy of the value.
   Convention copy = convention;
@@ -120,7 +128,7 @@ TEST(ParseConvention, InlineTablesAndOthersWithValues) {
   ASSERT_TRUE(std::holds_alternative<Convention>(read))
       << std::get<Failure>(read).text;
   EXPECT_EQ(Describe(std::get<Convention>(read)),
-            "type x | 叉 |  | 0\nrequired 1\nscope a\nothers 0\n"
+            "type x | 叉 |  | 0\nrequired\nscope a\nno others\n"
             "max-length none\n");
 }
 
