@@ -31,6 +31,17 @@ std::string Describe(const Convention& convention) {
   return text;
 }
 
+// The convention that `text` gives; after a failure, which the test reports,
+// an empty one.
+Convention Read(std::string_view text) {
+  ConventionOrFailure read = ParseConvention(text, ".git-cmt.toml");
+  if (const Failure* failure = std::get_if<Failure>(&read)) {
+    ADD_FAILURE() << failure->text;
+    return {};
+  }
+  return std::get<Convention>(std::move(read));
+}
+
 std::string Diagnostic(std::string_view text) {
   ConventionOrFailure read = ParseConvention(text, "../.git-cmt.toml");
   const Failure* failure = std::get_if<Failure>(&read);
@@ -38,11 +49,7 @@ std::string Diagnostic(std::string_view text) {
 }
 
 TEST(ParseConvention, InitTextIsTheDefault) {
-  ConventionOrFailure read = ParseConvention(InitText(), ".git-cmt.toml");
-  ASSERT_TRUE(std::holds_alternative<Convention>(read))
-      << std::get<Failure>(read).text;
-  EXPECT_EQ(Describe(std::get<Convention>(read)),
-            Describe(DefaultConvention()));
+  EXPECT_EQ(Describe(Read(InitText())), Describe(DefaultConvention()));
   // Every key of the file is written out; the header's limit, which the
   // default does not have, commented out.
   const std::string text = InitText();
@@ -68,16 +75,12 @@ TEST(ParseConvention, AbsentKeysAreTheDefault) {
   for (std::string_view text :
        {"", "# nothing\n", "[scope]\n", "[header]\n", "scope = {}\n"}) {
     SCOPED_TRACE(text);
-    ConventionOrFailure read = ParseConvention(text, ".git-cmt.toml");
-    ASSERT_TRUE(std::holds_alternative<Convention>(read))
-        << std::get<Failure>(read).text;
-    EXPECT_EQ(Describe(std::get<Convention>(read)),
-              Describe(DefaultConvention()));
+    EXPECT_EQ(Describe(Read(text)), Describe(DefaultConvention()));
   }
 }
 
 TEST(ParseConvention, EveryKey) {
-  ConventionOrFailure read = ParseConvention(
+  Convention read = Read(
       "[[types]]\n"
       "name = \"feat\"\n"
       "description = \"新的功能\"\n"
@@ -97,12 +100,8 @@ TEST(ParseConvention, EveryKey) {
       "values = [\"解析\", \"cli\", \"a b\"]\n"
       "others = false\n"
       "[header]\n"
-      "max-length = 10\n",
-      ".git-cmt.toml");
-  ASSERT_TRUE(std::holds_alternative<Convention>(read))
-      << std::get<Failure>(read).text;
-  const Convention& convention = std::get<Convention>(read);
-  EXPECT_EQ(Describe(convention),
+      "max-length = 10\n");
+  EXPECT_EQ(Describe(read),
             "type feat | 新的功能 | Features | 2\n"
             "type Build-deps_2 | 依赖 |  | 1\n"
             "type ci |  持续集成  | CI | 0\n"
@@ -113,7 +112,7 @@ TEST(ParseConvention, EveryKey) {
             "no others\n"
             "max-length 10\n");
   // The texts stay with any copy of the value.
-  Convention copy = convention;
+  const Convention copy = read;
   read = Convention{};
   EXPECT_EQ(copy.types[1].Name, "Build-deps_2");
   EXPECT_EQ(copy.scopes[0], "解析");
@@ -121,13 +120,8 @@ TEST(ParseConvention, EveryKey) {
 }
 
 TEST(ParseConvention, InlineTablesAndOthersWithValues) {
-  ConventionOrFailure read = ParseConvention(
-      "types = [{name = \"x\", description = \"叉\"}]\n"
-      "scope = {values = [\"a\"], others = false}\n",
-      ".git-cmt.toml");
-  ASSERT_TRUE(std::holds_alternative<Convention>(read))
-      << std::get<Failure>(read).text;
-  EXPECT_EQ(Describe(std::get<Convention>(read)),
+  EXPECT_EQ(Describe(Read("types = [{name = \"x\", description = \"叉\"}]\n"
+                          "scope = {values = [\"a\"], others = false}\n")),
             "type x | 叉 |  | 0\nrequired\nscope a\nno others\n"
             "max-length none\n");
 }
@@ -136,17 +130,15 @@ TEST(ParseConvention, InlineTablesAndOthersWithValues) {
 // reaches __builtin_unreachable() for some of them (U+00E9, U+00B7,
 // U+FEBB), which the sanitizers' builds report.
 TEST(ParseConvention, CharactersWhereWhiteSpaceMayStand) {
-  ConventionOrFailure read = ParseConvention(
+  const Convention convention = Read(
       "[[types]]\n"
       "name = \"x\"\n"
       "description = \"\"\"\\\n"
       "  \u00b7 café \xef\xba\xbb\"\"\"\n"
       "[scope]\n"
-      "values = [\"\u00a0é\", \"界面\"]  # 范围\n",
-      ".git-cmt.toml");
-  ASSERT_TRUE(std::holds_alternative<Convention>(read))
-      << std::get<Failure>(read).text;
-  const Convention& convention = std::get<Convention>(read);
+      "values = [\"\u00a0é\", \"界面\"]  # 范围\n");
+  ASSERT_EQ(convention.types.size(), 1U);
+  ASSERT_EQ(convention.scopes.size(), 2U);
   EXPECT_EQ(convention.types[0].Description, "\u00b7 café \xef\xba\xbb");
   EXPECT_EQ(convention.scopes[0], "\u00a0é");
   for (std::string_view text :
