@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/text.h"
@@ -13,6 +14,7 @@
 #include "commit/commit.h"
 #include "commit/kept.h"
 #include "commit/signals.h"
+#include "convention/config_file.h"
 #include "convention/convention.h"
 #include "dialogue/complete.h"
 #include "dialogue/editor.h"
@@ -38,13 +40,15 @@ struct OptionSpec {
 };
 
 // In the order of declaration; the usage listing sorts them by name.
-constexpr std::array<OptionSpec, 9> kOptions = {{
+constexpr std::array<OptionSpec, 10> kOptions = {{
     {"amend", "覆盖上次提交信息", &Options::amend, nullptr},
     {"S", "对commit进行签名", &Options::S, nullptr},
     {"author", "关于本软件开发者", &Options::author, nullptr},
     {"check", "检查 `文件` 中的提交信息是否符合约定", nullptr, &Options::check},
     {"check-range", "检查 `范围` 内每个提交的提交信息是否符合约定", nullptr,
      &Options::check_range},
+    {"init", "在仓库顶层写出 .git-cmt.toml，写明当前的约定供团队修改",
+     &Options::init, nullptr},
     {"retry", "用上次未能提交的提交信息重新提交", &Options::retry, nullptr},
     {"changelog", "把按约定生成的更新日志写入 `文件`（- 为标准输出）", nullptr,
      &Options::changelog},
@@ -211,6 +215,7 @@ ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
   std::vector<std::string_view> modes;
   if (options.check) modes.emplace_back("-check");
   if (options.check_range) modes.emplace_back("-check-range");
+  if (options.init) modes.emplace_back("-init");
   if (options.retry) modes.emplace_back("-retry");
   if (options.changelog) modes.emplace_back("-changelog");
   if (options.next_version) modes.emplace_back("-next-version");
@@ -321,8 +326,17 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     Author(out);
     return 0;
   }
+  // -init writes the file out, and refuses over one, broken or not.
+  if (options.init) return InitConventionFile(out, err);
+  // Every other mode, and the dialogue, goes by the team's file, and none
+  // goes on over a broken one.
+  const ConventionOrFailure loaded = LoadConvention();
+  if (const Failure* failure = std::get_if<Failure>(&loaded)) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
   if (options.retry) return Retry(parsed, out, err);
-  const Convention& convention = DefaultConvention();
+  const Convention& convention = std::get<Convention>(loaded);
   if (options.check) return CheckFile(*options.check, convention, err);
   if (options.check_range) {
     return CheckRange(*options.check_range, convention, err);

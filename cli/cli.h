@@ -12,9 +12,10 @@
 // git's own status when git refused the commit; 1 when the commit could not
 // be attempted, the input ended before the required answers, or -retry found
 // no kept message; 2 for an option error; after -check and -check-range,
-// those of check/run.h; after -changelog, -next-version and -bump, those of
-// release/run.h. When the user interrupts git, or SIGTERM or SIGHUP
-// reach the tool while git runs, the tool ends by that signal.
+// those of check/run.h; after -init, those of convention/config_file.h;
+// after -changelog, -next-version and -bump, those of release/run.h. When the
+// user interrupts git, or SIGTERM or SIGHUP reach the tool while git runs, the
+// tool ends by that signal.
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 
@@ -39,6 +40,7 @@ struct Options {
   bool author = false;                     ///< print the author notice and stop
   std::optional<std::string> check;        ///< check the message in this file
   std::optional<std::string> check_range;  ///< check the commits of a range
+  bool init = false;   ///< write the convention out as .git-cmt.toml
   bool retry = false;  ///< commit the message that git refused last time
   bool bump = false;   ///< release: changelog, commit and version tag
   std::optional<std::string> changelog;  ///< write the changelog here
@@ -63,7 +65,7 @@ struct ParsedCommandLine {
 /// False); a string option takes "=value" or else the next argument,
 /// whatever it is. Errors go to `err` as a line followed by the usage
 /// listing; -h and -help write only the listing. Unless -author is given,
-/// two of the modes (-check, -check-range, -retry, -changelog,
+/// two of the modes (-check, -check-range, -init, -retry, -changelog,
 /// -next-version, -bump) are an error, and so are arguments after a mode
 /// other than -retry. `program` names the program in the listing.
 [[nodiscard]] ParsedCommandLine ParseOptions(
