@@ -25,6 +25,12 @@ c() {
 
 short() { git rev-parse "$1" | cut -c1-7; }
 
+# stage_change: stages one more change, for the dialogue to commit.
+stage_change() {
+  echo "change $RANDOM" >> a.txt
+  git add a.txt
+}
+
 # A team file: two types of the eight, two of the team's own, one with a
 # changelog section and a release of its own; listed scopes only.
 team_file() {
@@ -124,8 +130,9 @@ This reverts commit $(git rev-parse v1.0.0)."
   c 'build(deps): bump zlib'
   c 'ci: cache the build'
   run_cmt '' -next-version
-  expect_status 0
-  expect_bytes "$OUT" ''
+  expect_status 1
+  expect_bytes "$ERR" "没有需要发布的提交
+"
   team_file
   run_cmt '' -next-version
   expect_status 0
@@ -155,7 +162,7 @@ This reverts commit $(git rev-parse v1.0.0)."
     "1|docs(cli): explain|msg:1:1: 错误: 未知的提交类型 'docs'，允许的类型为 feat、fix、ci、build"
     "1|feat(clj): add|msg:1:6: 错误: 范围 'clj' 不在 .git-cmt.toml 列出的范围中：界面、cli、deps；是否想写 'feat(cli): add'?"
     "1|feat(core): add|msg:1:6: 错误: 范围 'core' 不在 .git-cmt.toml 列出的范围中：界面、cli、deps"
-    "1|feat: a subject that runs on far too long|msg:1:41: 错误: 头部超过 40 个字符（现为 42 个）"
+    "1|feat: a subject that runs on far too long|msg:1:41: 错误: 头部超过 40 个字符（现为 41 个）"
     '0|chore(release): v1.4.0|'
   )
   local row want_status header want
@@ -227,6 +234,7 @@ others = false
 [header]
 max-length = 20
 TOML
+  stage_change
   run_cmt $'11\ncore\n2\na subject far too long\nbump\n\n\n\n'
   expect_status 0
   [[ "$(git log -1 --format=%B)" == 'deps(cli): bump' ]]
@@ -240,6 +248,7 @@ TOML
 
 @test "the dialogue with an optional scope: an empty answer makes 'type: subject', and it passes -check" {
   printf '[scope]\nrequired = false\n' > .git-cmt.toml
+  stage_change
   run_cmt $'1\n\nadd a view\n\n\n\n'
   expect_status 0
   grep -qF '说明本次提交的影响范围(选填): ' "$OUT"
@@ -255,6 +264,7 @@ TOML
   cp "$OUT" changelog-before
   run_cmt '' -next-version
   cp "$OUT" next-before
+  stage_change
   run_cmt $'1\nui\nadd\n\n\n\n'
   cp "$OUT" dialogue-before
   printf 'feat: no scope\n' > msg
@@ -269,9 +279,10 @@ TOML
   cmp "$OUT" changelog-before
   run_cmt '' -next-version
   cmp "$OUT" next-before
+  stage_change
   run_cmt $'1\nui\nadd\n\n\n\n'
-  # The commit's id differs (the file is there now): compare the questions.
-  cmp <(head -n 20 "$OUT") <(head -n 20 dialogue-before)
+  # The commit's id differs: compare all but git's line about it.
+  cmp <(grep -v '^\[master ' "$OUT") <(grep -v '^\[master ' dialogue-before)
   run_cmt '' -check msg
   expect_status 1
   cmp "$ERR" check-before
