@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/output.h"
 #include "convention/convention.h"
 #include "convention/header.h"
 #include "convention/message.h"
@@ -104,22 +105,16 @@ class LogSplitter {
   /// that it completes.
   template <typename Take>
   void Feed(std::string_view chunk, Take&& take) {
-    while (!chunk.empty()) {
-      size_t end = chunk.find('\0');
-      record_.append(chunk.substr(0, end));
-      if (end == std::string_view::npos) return;
-      take(Split(record_));
-      record_.clear();
-      chunk.remove_prefix(end + 1);
-    }
+    records_.Feed(chunk,
+                  [&take](std::string_view record) { take(Split(record)); });
   }
 
   /// Tells whether a commit has begun but not ended.
-  [[nodiscard]] bool Pending() const { return !record_.empty(); }
+  [[nodiscard]] bool Pending() const { return records_.Pending(); }
 
  private:
   static Entry Split(std::string_view record);
-  std::string record_;
+  RecordSplitter records_;
 };
 
 /// Returns the line that ends a range check: how many commits were checked,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/output.h"
 #include "base/text.h"
 #include "check/check.h"
 #include "commit/posix.h"
@@ -18,12 +19,6 @@ namespace gitcmt {
 namespace {
 
 constexpr size_t kChunk = size_t{64} << 10;
-
-void WriteLine(std::ostream& err, std::string text) {
-  text += '\n';
-  err.write(text.data(), static_cast<std::streamsize>(text.size()));
-  err.flush();
-}
 
 Failure SystemFailure(std::string_view operation, std::string_view path,
                       int error) {

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/output.h"
 #include "base/text.h"
 #include "check/run.h"
 #include "cli/author_config.h"
@@ -57,13 +58,6 @@ constexpr std::array<OptionSpec, 10> kOptions = {{
     {"bump", "发布新版本：更新 CHANGELOG.md，提交并打上版本标签",
      &Options::bump, nullptr},
 }};
-
-void WriteLine(std::ostream& out, std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out.flush();
-}
 
 std::optional<bool> ParseBool(std::string_view value) {
   for (std::string_view yes : {"1", "t", "T", "TRUE", "true", "True"}) {

@@ -12,17 +12,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/output.h"
+
 namespace gitcmt {
 namespace {
 
 constexpr std::string_view kFileName = ".git-cmt.toml";
 constexpr std::string_view kNoWorkTree = "不在 git 仓库的工作区中";
-
-void WriteLine(std::ostream& out, std::string line) {
-  line += '\n';
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out.flush();
-}
 
 // The ceilings that GIT_CEILING_DIRECTORIES names, as git takes them.
 std::vector<std::string> Ceilings(std::string_view list) {

@@ -45,17 +45,13 @@ std::vector<std::string> TypeNames(const Convention& convention) {
 
 std::vector<std::string> ScopesFromSubjects(std::string_view subjects) {
   std::vector<std::string> scopes;
-  while (!subjects.empty()) {
-    size_t feed = subjects.find('\n');
-    std::string_view subject = subjects.substr(0, feed);
-    subjects.remove_prefix(feed == std::string_view::npos ? subjects.size()
-                                                          : feed + 1);
+  ForEachLine(subjects, [&scopes](std::string_view subject, size_t) {
     std::string_view scope = ScopeOf(subject);
-    if (scope.empty()) continue;
+    if (scope.empty()) return;
     if (std::find(scopes.begin(), scopes.end(), scope) == scopes.end()) {
       scopes.emplace_back(scope);
     }
-  }
+  });
   return scopes;
 }
 

@@ -84,21 +84,7 @@ ReleaseLog::ReleaseLog(std::optional<Links> links, const Convention& convention)
       sections_(ChangeGroups(convention)) {}
 
 void ReleaseLog::Feed(std::string_view chunk) {
-  while (!chunk.empty()) {
-    const size_t end = chunk.find('\0');
-    if (end == std::string_view::npos) {
-      record_.append(chunk);
-      return;
-    }
-    if (record_.empty()) {
-      TakeRecord(chunk.substr(0, end));
-    } else {
-      record_.append(chunk.substr(0, end));
-      TakeRecord(record_);
-      record_.clear();
-    }
-    chunk.remove_prefix(end + 1);
-  }
+  records_.Feed(chunk, [this](std::string_view record) { TakeRecord(record); });
 }
 
 void ReleaseLog::TakeRecord(std::string_view record) {

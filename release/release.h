@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/output.h"
 #include "release/changelog.h"
 #include "release/history.h"
 #include "release/links.h"
@@ -79,7 +80,7 @@ class ReleaseLog {
   void Feed(std::string_view chunk);
 
   /// Whether a commit has begun but not ended.
-  [[nodiscard]] bool Pending() const { return !record_.empty(); }
+  [[nodiscard]] bool Pending() const { return records_.Pending(); }
 
   /// Takes one listed commit: its id, its committer date (YYYY-MM-DD), its
   /// parents' ids separated by spaces, and its message.
@@ -139,7 +140,7 @@ class ReleaseLog {
 
   std::optional<Links> links_;
   const Convention& convention_;
-  std::string record_;
+  RecordSplitter records_;
   CommitGraph graph_;
   ChangelogSections sections_;
   // The reverts and the commits they name; what each commit calls for.

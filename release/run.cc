@@ -26,12 +26,6 @@ constexpr std::string_view kChangelogName = "CHANGELOG.md";
 constexpr std::string_view kNothingToRelease = "没有需要发布的提交";
 constexpr std::string_view kNotReleased = "，未发布新版本";
 
-void WriteLine(std::ostream& stream, std::string text) {
-  text += '\n';
-  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-  stream.flush();
-}
-
 // Runs git with `args` and gives its output without the line feed at its
 // end; a failure when git cannot run or fails.
 std::optional<Failure> AskGit(const std::vector<std::string>& args,
