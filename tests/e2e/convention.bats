@@ -184,9 +184,11 @@ This reverts commit $(git rev-parse v1.0.0)."
   mkdir -p .git/hooks
   printf '#!/bin/sh\nexec "%s" -check "$1"\n' "$GIT_CMT" > .git/hooks/commit-msg
   chmod +x .git/hooks/commit-msg
-  run git commit -q --allow-empty -m 'feat(ui): add'
-  [[ $status -eq 1 ]]
-  [[ "${lines[0]}" == ".git-cmt.toml:2:12: 错误: "* ]]
+  status=0
+  git commit -q --allow-empty -m 'feat(ui): add' 2> "$ERR" || status=$?
+  expect_status 1
+  expect_bytes "$ERR" ".git-cmt.toml:2:12: 错误: scope.required 应为布尔值，而不是字符串
+"
   [[ "$(git log -1 --format=%s)" == 'chore(repo): start' ]]
   [[ "$(cat .git/COMMIT_EDITMSG)" == 'feat(ui): add' ]]
 }
