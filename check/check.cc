@@ -354,6 +354,19 @@ void WriteProblems(std::string_view where, const CheckResult& result,
     std::string_view rest = problem.source;
     size_t column = 1;
     while (!rest.empty()) {
+      // A run of printable ASCII past the caret's column is copied whole.
+      if (column >= problem.column) {
+        size_t run = 0;
+        while (run < rest.size() && rest[run] >= 0x20 && rest[run] < 0x7F) {
+          ++run;
+        }
+        if (run > 0) {
+          text.append(rest.substr(0, run));
+          rest.remove_prefix(run);
+          column += run;
+          continue;
+        }
+      }
       char32_t c = 0;
       size_t size = DecodeUtf8(rest, c);
       if (size == 0) {

@@ -71,6 +71,13 @@ std::optional<HalfWidthHeader> Readings(
   // Each ")" or "）" may end the scope; the first that gives a header that
   // is taken does. Without a scope, the colon comes right after the type.
   for (size_t close = scope_at; close < line.size(); ++close) {
+    // Only a ")" or the first byte of a "）" may end the scope: the bytes
+    // in between are passed over without a closer look.
+    while (scoped && close < line.size() && line[close] != ')' &&
+           line[close] != kFullClose.full.front()) {
+      ++close;
+    }
+    if (close == line.size()) break;
     edits.resize(opened);
     size_t at = close;
     if (scoped && !Take(line, at, kFullClose, edits)) continue;
@@ -108,6 +115,12 @@ std::optional<HalfWidthHeader> Readings(
 
 std::optional<HalfWidthHeader> HalfWidthReading(
     std::string_view line, const std::function<bool(const Header&)>& accept) {
+  // "（", "）", "！" and "：" start with these two bytes; without them or a
+  // U+3000 there is nothing to read at half width.
+  if (line.find("\xEF\xBC") == std::string_view::npos &&
+      line.find(kFullSpace.full) == std::string_view::npos) {
+    return std::nullopt;
+  }
   size_t word = 0;
   while (word < line.size() && IsTypeWord(line.substr(word, 1))) ++word;
   if (word == 0) return std::nullopt;
