@@ -110,7 +110,7 @@ same_as_bare() {
     LICENSE README.md bin/git-cmt completions/_git-cmt
     completions/git-cmt-git.fish completions/git-cmt.bash
     completions/git-cmt.fish install.js lib/platform.js man/man1/git-cmt.1
-    package.json
+    man/zh_CN/man1/git-cmt.1 package.json
   )
   local -a native_files=(LICENSE README.md THIRD-PARTY-NOTICES bin/git-cmt package.json)
   local tarball platform
