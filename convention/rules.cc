@@ -19,6 +19,19 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
                     [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
+// The characters of `text`; a byte that is not part of valid UTF-8 is one.
+std::u32string Characters(std::string_view text) {
+  std::u32string characters;
+  for (size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    const size_t size = DecodeUtf8(text.substr(at), c);
+    characters +=
+        size == 0 ? static_cast<char32_t>(0xDC00 | (text[at] & 0xFF)) : c;
+    at += size == 0 ? 1 : size;
+  }
+  return characters;
+}
+
 Convention MakeDefault() {
   constexpr std::array<std::string_view, 8> kNames = {
       "feat", "fix", "docs", "style", "refactor", "perf", "test", "chore"};
@@ -105,16 +118,23 @@ std::string ScopeNotListed(std::string_view scope,
 std::string_view CloseScope(std::string_view scope,
                             const std::vector<std::string_view>& scopes) {
   constexpr size_t kMostEdits = 2;
+  // Edits are counted in characters, so that one Chinese character more or
+  // less is one edit.
+  const std::u32string typed = Characters(scope);
   std::string_view best;
   size_t best_distance = kMostEdits + 1;
   for (std::string_view listed : scopes) {
+    const std::u32string name = Characters(listed);
     // Words whose lengths differ by more than the edits allowed are further
-    // apart than that; a long scope is never compared byte by byte.
-    const size_t apart = listed.size() > scope.size()
-                             ? listed.size() - scope.size()
-                             : scope.size() - listed.size();
+    // apart than that; a long scope is never compared character by
+    // character.
+    const size_t apart = name.size() > typed.size()
+                             ? name.size() - typed.size()
+                             : typed.size() - name.size();
     if (apart > kMostEdits) continue;
-    const size_t distance = EditDistance(scope, listed);
+    const size_t distance = EditDistance(typed, name);
+    // A scope that shares no character with it is no likely slip.
+    if (distance >= std::max(typed.size(), name.size())) continue;
     if (distance < best_distance) {
       best = listed;
       best_distance = distance;
@@ -123,7 +143,10 @@ std::string_view CloseScope(std::string_view scope,
   return best;
 }
 
-size_t EditDistance(std::string_view a, std::string_view b) {
+namespace {
+
+template <typename Text>
+size_t Distance(const Text& a, const Text& b) {
   // Three rows of the table: two back, one back and the current one.
   std::vector<size_t> two(b.size() + 1);
   std::vector<size_t> one(b.size() + 1);
@@ -142,6 +165,16 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     std::swap(one, row);
   }
   return one[b.size()];
+}
+
+}  // namespace
+
+size_t EditDistance(std::string_view a, std::string_view b) {
+  return Distance(a, b);
+}
+
+size_t EditDistance(std::u32string_view a, std::u32string_view b) {
+  return Distance(a, b);
 }
 
 }  // namespace gitcmt

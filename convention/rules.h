@@ -93,12 +93,15 @@ struct Convention {
     std::string_view scope, const std::vector<std::string_view>& scopes);
 
 /// The listed scope that `scope` was probably meant to be: the nearest one
-/// at most two edits away, or an empty view.
+/// at most two edits (of a character each) away, and not all of it, or an
+/// empty view.
 [[nodiscard]] std::string_view CloseScope(
     std::string_view scope, const std::vector<std::string_view>& scopes);
 
-/// The optimal string alignment distance of two words, counting bytes.
+/// The optimal string alignment distance of two words, counting bytes, or
+/// characters.
 [[nodiscard]] size_t EditDistance(std::string_view a, std::string_view b);
+[[nodiscard]] size_t EditDistance(std::u32string_view a, std::u32string_view b);
 
 }  // namespace gitcmt
 

@@ -53,6 +53,8 @@ TEST(Convention, FindsTypesAndAllowsScopes) {
   EXPECT_EQ(CloseScope("clj", listed.scopes), "cli");
   EXPECT_EQ(CloseScope("c", listed.scopes), "cli");
   EXPECT_EQ(CloseScope("x", listed.scopes), "");
+  EXPECT_EQ(CloseScope("解折", listed.scopes), "解析");
+  EXPECT_EQ(CloseScope("解析器", listed.scopes), "解析");
   EXPECT_EQ(CloseScope(std::string(100000, 'c'), listed.scopes), "");
   EXPECT_EQ(ScopeNotListed("x", listed.scopes),
             "范围 'x' 不在 .git-cmt.toml 列出的范围中：解析、cli");
