@@ -44,18 +44,31 @@ size_t TrailingSpace(std::string_view text) {
 
 }  // namespace
 
-std::string_view TrimSpace(std::string_view text) {
+std::string_view TrimLeadingSpace(std::string_view text) {
   while (!text.empty()) {
     size_t n = LeadingSpace(text);
     if (n == 0) break;
     text.remove_prefix(n);
   }
+  return text;
+}
+
+std::string_view TrimSpace(std::string_view text) {
+  text = TrimLeadingSpace(text);
   while (!text.empty()) {
     size_t n = TrailingSpace(text);
     if (n == 0) break;
     text.remove_suffix(n);
   }
   return text;
+}
+
+bool StartsWithSpace(std::string_view text) {
+  return !text.empty() && LeadingSpace(text) != 0;
+}
+
+bool EndsWithSpace(std::string_view text) {
+  return !text.empty() && TrailingSpace(text) != 0;
 }
 
 void TrimSpaceInPlace(std::string& text) {

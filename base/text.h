@@ -17,6 +17,17 @@ namespace gitcmt {
 /// space and are kept as they are; nothing is read outside `text`.
 [[nodiscard]] std::string_view TrimSpace(std::string_view text);
 
+/// Returns `text` without its leading white space.
+[[nodiscard]] std::string_view TrimLeadingSpace(std::string_view text);
+
+/// Whether `text` starts with a white-space character (as `TrimSpace` counts
+/// them); looks at that one character only.
+[[nodiscard]] bool StartsWithSpace(std::string_view text);
+
+/// Whether `text` ends with a white-space character; looks at that one
+/// character only.
+[[nodiscard]] bool EndsWithSpace(std::string_view text);
+
 /// Trims `text` in place, as `TrimSpace` does, without copying what stays
 /// more than once.
 void TrimSpaceInPlace(std::string& text);
@@ -41,6 +52,19 @@ void TrimSpaceInPlace(std::string& text);
 /// shortest-form encoding of a Unicode scalar value (then `c` means
 /// nothing).
 [[nodiscard]] size_t DecodeUtf8(std::string_view text, char32_t& c);
+
+/// Calls `take(line, number)` for each line of `text`, without its line
+/// feed, numbering them from 1. A last line without a line feed counts; an
+/// empty text has no lines.
+template <typename Take>
+void ForEachLine(std::string_view text, Take&& take) {
+  size_t number = 0;
+  while (!text.empty()) {
+    const size_t feed = text.find('\n');
+    take(text.substr(0, feed), ++number);
+    text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
+  }
+}
 
 }  // namespace gitcmt
 

@@ -54,14 +54,17 @@ struct Weighted {
   std::string_view type;
   size_t per_mille;
 };
-constexpr std::array<Weighted, 8> kTypes = {{{"feat", 250},
-                                             {"fix", 300},
-                                             {"docs", 80},
-                                             {"style", 30},
-                                             {"refactor", 100},
-                                             {"perf", 60},
-                                             {"test", 80},
-                                             {"chore", 100}}};
+// Types beyond the eight too, as real histories have them.
+constexpr std::array<Weighted, 10> kTypes = {{{"feat", 250},
+                                              {"fix", 260},
+                                              {"docs", 80},
+                                              {"style", 30},
+                                              {"refactor", 100},
+                                              {"perf", 60},
+                                              {"test", 80},
+                                              {"chore", 70},
+                                              {"ci", 40},
+                                              {"build", 30}}};
 constexpr std::array<std::string_view, 12> kScopes = {
     "core", "parser", "cli",  "api", "ui",    "db",
     "auth", "build",  "docs", "net", "cache", "config"};
@@ -218,9 +221,12 @@ class History {
     // About one breaking change in 10,000 commits, half of them with "!".
     const size_t breaking = random_.Below(20000);
     std::string header(type);
-    header += "(";
-    header += scope;
-    header += ")";
+    // One header in three has no scope.
+    if (random_.Below(3) != 0) {
+      header += "(";
+      header += scope;
+      header += ")";
+    }
     if (breaking == 0) header += "!";
     header += ": ";
     header += random_.Pick(kVerbs);

@@ -95,7 +95,7 @@ BENCHMARK_CAPTURE(BM_TrimSpace, long_answer,
 
 // Lays out a commit with a body of range(0) bytes and every other part.
 void BM_GenerateCommit(benchmark::State& state) {
-  Commit commit{.Type = CommitTypes[1],
+  Commit commit{.Type = DefaultConvention().types[1],
                 .Scope = "parser",
                 .Subject = "handle empty input",
                 .Body = std::string(static_cast<size_t>(state.range(0)), 'x'),
@@ -118,7 +118,7 @@ void BM_GenerateCommitTakingBody(benchmark::State& state) {
   size_t size = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Commit commit{.Type = CommitTypes[1],
+    Commit commit{.Type = DefaultConvention().types[1],
                   .Scope = "parser",
                   .Subject = "handle empty input",
                   .Body = body,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/output.h"
 #include "base/text.h"
 #include "check/check.h"
 #include "commit/posix.h"
@@ -18,12 +19,6 @@ namespace gitcmt {
 namespace {
 
 constexpr size_t kChunk = size_t{64} << 10;
-
-void WriteLine(std::ostream& err, std::string text) {
-  text += '\n';
-  err.write(text.data(), static_cast<std::streamsize>(text.size()));
-  err.flush();
-}
 
 Failure SystemFailure(std::string_view operation, std::string_view path,
                       int error) {
@@ -73,7 +68,8 @@ std::optional<Failure> ReadGitConfig(std::string& output) {
 }  // namespace
 
 int CheckMessageText(std::string_view where, std::string_view text,
-                     const MessageCheckSystem& system, std::ostream& err) {
+                     const MessageCheckSystem& system,
+                     const Convention& convention, std::ostream& err) {
   GitSettings settings;
   if (CommentsMayMatter(text) && system.read_config) {
     std::string output;
@@ -85,13 +81,13 @@ int CheckMessageText(std::string_view where, std::string_view text,
   }
   const CleanupRules rules = RulesFor(settings, system.editor_used, text);
   const std::vector<MessageLine> lines = CleanUp(text, rules);
-  const CheckResult result = CheckLines(lines);
+  const CheckResult result = CheckLines(lines, convention);
   WriteProblems(where, result, std::nullopt, system.colour, err);
   return result.verdict == CheckResult::Verdict::kBroken ? 1 : 0;
 }
 
 int CheckLog(std::string_view range, LogSource& log, bool colour,
-             std::ostream& err) {
+             const Convention& convention, std::ostream& err) {
   LogSplitter splitter;
   size_t checked = 0;
   size_t skipped = 0;
@@ -109,7 +105,7 @@ int CheckLog(std::string_view range, LogSource& log, bool colour,
       return;
     }
     const std::vector<MessageLine> lines = CleanUp(entry.message, rules);
-    const CheckResult result = CheckLines(lines);
+    const CheckResult result = CheckLines(lines, convention);
     if (result.verdict == CheckResult::Verdict::kSkipped) ++skipped;
     if (result.verdict != CheckResult::Verdict::kBroken) return;
     ++broken;
@@ -133,7 +129,8 @@ int CheckLog(std::string_view range, LogSource& log, bool colour,
   return broken > 0 ? 1 : 0;
 }
 
-int CheckFile(std::string_view path, std::ostream& err) {
+int CheckFile(std::string_view path, const Convention& convention,
+              std::ostream& err) {
   std::string text;
   const bool stdin_file = path == "-";
   const std::string name = stdin_file ? "<标准输入>" : std::string(path);
@@ -159,10 +156,11 @@ int CheckFile(std::string_view path, std::ostream& err) {
       .editor_used = editor == nullptr || std::string_view(editor) != ":",
       .colour = ColourFor(STDERR_FILENO),
       .read_config = &ReadGitConfig};
-  return CheckMessageText(name, text, system, err);
+  return CheckMessageText(name, text, system, convention, err);
 }
 
-int CheckRange(std::string_view range, std::ostream& err) {
+int CheckRange(std::string_view range, const Convention& convention,
+               std::ostream& err) {
   GitStream log;
   std::optional<Failure> failure = log.Start(
       {"log", "-z", "--no-show-signature", "--no-color", "--format=%h %p%n%B",
@@ -172,7 +170,7 @@ int CheckRange(std::string_view range, std::ostream& err) {
     WriteLine(err, failure->text);
     return 2;
   }
-  return CheckLog(range, log, ColourFor(STDERR_FILENO), err);
+  return CheckLog(range, log, ColourFor(STDERR_FILENO), convention, err);
 }
 
 }  // namespace gitcmt

@@ -20,6 +20,7 @@
 
 #include "base/types.h"
 #include "commit/stream.h"
+#include "convention/rules.h"
 
 namespace gitcmt {
 
@@ -37,11 +38,13 @@ struct MessageCheckSystem {
   std::function<std::optional<Failure>(std::string& output)> read_config;
 };
 
-/// Checks the message `text`, read from `where`, as git will store it, and
+/// Checks the message `text`, read from `where`, as git will store it,
+/// against `convention`, and
 /// writes its problems to `err`. Returns 0, 1 or 2.
 [[nodiscard]] int CheckMessageText(std::string_view where,
                                    std::string_view text,
                                    const MessageCheckSystem& system,
+                                   const Convention& convention,
                                    std::ostream& err);
 
 /// The output of a `git log` that is running.
@@ -52,17 +55,19 @@ using LogSource = OutputSource;
 /// the summary line. Commits with more than one parent are skipped. Returns
 /// 0, 1 or 2.
 [[nodiscard]] int CheckLog(std::string_view range, LogSource& log, bool colour,
-                           std::ostream& err);
+                           const Convention& convention, std::ostream& err);
 
 /// `-check FILE`: checks the message in the file at `path` ("-" for
 /// standard input) as a commit-msg hook, with git's settings, GIT_EDITOR,
 /// and colour when standard error is a terminal and NO_COLOR is unset.
-[[nodiscard]] int CheckFile(std::string_view path, std::ostream& err);
+[[nodiscard]] int CheckFile(std::string_view path, const Convention& convention,
+                            std::ostream& err);
 
 /// `-check-range RANGE`: checks the commits of `range` through one `git log`
 /// in the current directory, git's errors going to the tool's standard
 /// error.
-[[nodiscard]] int CheckRange(std::string_view range, std::ostream& err);
+[[nodiscard]] int CheckRange(std::string_view range,
+                             const Convention& convention, std::ostream& err);
 
 }  // namespace gitcmt
 

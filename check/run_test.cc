@@ -67,7 +67,8 @@ TEST(CheckMessageText, AsksGitOnlyWhenItsSettingsCouldMatter) {
     SCOPED_TRACE(c.name);
     FakeSystem fake{.config = c.config, .failure = std::nullopt, .runs = 0};
     std::ostringstream err;
-    EXPECT_EQ(CheckMessageText("m", c.text, fake.Make(c.editor), err),
+    EXPECT_EQ(CheckMessageText("m", c.text, fake.Make(c.editor),
+                               DefaultConvention(), err),
               c.status);
     EXPECT_EQ(fake.runs, c.runs);
     EXPECT_EQ(err.str().empty(), c.status == 0) << err.str();
@@ -80,7 +81,8 @@ TEST(CheckMessageText, AGitThatFailsIsAnError) {
                                      "found in $PATH"},
                   .runs = 0};
   std::ostringstream err;
-  EXPECT_EQ(CheckMessageText("m", "feat(ui): a\n# c\n", fake.Make(true), err),
+  EXPECT_EQ(CheckMessageText("m", "feat(ui): a\n# c\n", fake.Make(true),
+                             DefaultConvention(), err),
             2);
   EXPECT_EQ(err.str(), "exec: \"git\": executable file not found in $PATH\n");
 }
@@ -127,7 +129,7 @@ TEST(CheckLog, ChecksEachCommitAndSums) {
     SCOPED_TRACE(chunk);
     FakeLog fake(log, chunk);
     std::ostringstream err;
-    EXPECT_EQ(CheckLog("main..HEAD", fake, false, err), 1);
+    EXPECT_EQ(CheckLog("main..HEAD", fake, false, DefaultConvention(), err), 1);
     EXPECT_EQ(err.str(),
               "3333333:1:1: 错误: 未知的提交类型 'feature'，允许的类型为 "
               "feat、fix、docs、style、refactor、perf、test、chore；是否想写 "
@@ -174,7 +176,7 @@ TEST(CheckLog, FaultsAreErrors) {
     SCOPED_TRACE(c.name);
     FakeLog fake(c.output, 3, c.end, c.read_fails);
     std::ostringstream err;
-    EXPECT_EQ(CheckLog("r", fake, false, err), 2);
+    EXPECT_EQ(CheckLog("r", fake, false, DefaultConvention(), err), 2);
     EXPECT_TRUE(err.str().ends_with(c.last_line)) << err.str();
   }
 }
@@ -223,9 +225,14 @@ TEST(Convention, EveryDialogueMessagePassesBothChecks) {
     }
     return trimmed;
   };
+  // The same under a team's convention where the scope may be left out.
+  Convention optional_scope = DefaultConvention();
+  optional_scope.scope_required = false;
   for (int round = 0; round < 5000; ++round) {
-    const Commit commit{CommitTypes[random() % CommitTypes.size()],
-                        *answer(true),
+    const Convention& convention =
+        round % 2 == 0 ? DefaultConvention() : optional_scope;
+    const Commit commit{convention.types[random() % convention.types.size()],
+                        round % 4 == 1 ? "" : *answer(true),
                         *answer(true),
                         answer(false),
                         answer(false),
@@ -235,13 +242,14 @@ TEST(Convention, EveryDialogueMessagePassesBothChecks) {
     for (bool editor : {true, false}) {
       FakeSystem fake{.config = "", .failure = std::nullopt, .runs = 0};
       std::ostringstream err;
-      EXPECT_EQ(CheckMessageText("m", message, fake.Make(editor), err), 0)
+      EXPECT_EQ(
+          CheckMessageText("m", message, fake.Make(editor), convention, err), 0)
           << err.str();
     }
     FakeLog log("1234567 a\n" + message + "\0"s, 4096);
     std::ostringstream err;
-    EXPECT_EQ(CheckLog("r", log, false, err), 0) << err.str();
-    std::optional<Commit> again = ParseCommit(message);
+    EXPECT_EQ(CheckLog("r", log, false, convention, err), 0) << err.str();
+    std::optional<Commit> again = ParseCommit(message, convention);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(GenerateCommit(*again), message);
   }

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "base/output.h"
 #include "base/text.h"
 #include "check/run.h"
 #include "cli/author_config.h"
@@ -13,6 +15,7 @@
 #include "commit/commit.h"
 #include "commit/kept.h"
 #include "commit/signals.h"
+#include "convention/config_file.h"
 #include "convention/convention.h"
 #include "dialogue/complete.h"
 #include "dialogue/editor.h"
@@ -38,13 +41,15 @@ struct OptionSpec {
 };
 
 // In the order of declaration; the usage listing sorts them by name.
-constexpr std::array<OptionSpec, 9> kOptions = {{
+constexpr std::array<OptionSpec, 10> kOptions = {{
     {"amend", "覆盖上次提交信息", &Options::amend, nullptr},
     {"S", "对commit进行签名", &Options::S, nullptr},
     {"author", "关于本软件开发者", &Options::author, nullptr},
     {"check", "检查 `文件` 中的提交信息是否符合约定", nullptr, &Options::check},
     {"check-range", "检查 `范围` 内每个提交的提交信息是否符合约定", nullptr,
      &Options::check_range},
+    {"init", "在仓库顶层写出 .git-cmt.toml，写明当前的约定供团队修改",
+     &Options::init, nullptr},
     {"retry", "用上次未能提交的提交信息重新提交", &Options::retry, nullptr},
     {"changelog", "把按约定生成的更新日志写入 `文件`（- 为标准输出）", nullptr,
      &Options::changelog},
@@ -53,13 +58,6 @@ constexpr std::array<OptionSpec, 9> kOptions = {{
     {"bump", "发布新版本：更新 CHANGELOG.md，提交并打上版本标签",
      &Options::bump, nullptr},
 }};
-
-void WriteLine(std::ostream& out, std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out.flush();
-}
 
 std::optional<bool> ParseBool(std::string_view value) {
   for (std::string_view yes : {"1", "t", "T", "TRUE", "true", "True"}) {
@@ -82,8 +80,9 @@ ParsedCommandLine OptionError(std::string_view message,
 // convention (git's editor may have changed it). A part the message leaves
 // out is an empty answer, not none: Up brings the empty line back, so that
 // Up and Enter at every question give the kept message again.
-RecalledAnswers RecalledFrom(std::string_view kept) {
-  std::optional<Commit> commit = ParseCommit(kept);
+RecalledAnswers RecalledFrom(std::string_view kept,
+                             const Convention& convention) {
+  std::optional<Commit> commit = ParseCommit(kept, convention);
   if (!commit) return {};
   RecalledAnswers recalled;
   recalled[static_cast<size_t>(Question::kType)] =
@@ -210,6 +209,7 @@ ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
   std::vector<std::string_view> modes;
   if (options.check) modes.emplace_back("-check");
   if (options.check_range) modes.emplace_back("-check-range");
+  if (options.init) modes.emplace_back("-init");
   if (options.retry) modes.emplace_back("-retry");
   if (options.changelog) modes.emplace_back("-changelog");
   if (options.next_version) modes.emplace_back("-next-version");
@@ -283,15 +283,24 @@ void Author(std::ostream& out) {
 }
 
 std::unique_ptr<LineSource> OpenEditorForRepository(
-    const RecallSource& recall) {
+    const Convention& convention, const RecallSource& recall) {
+  std::vector<std::string> listed(convention.scopes.begin(),
+                                  convention.scopes.end());
   return OpenTerminalEditor(
-      [] {
+      TypeNames(convention),
+      [listed = std::move(listed)] {
         constexpr int kCommits = 1000;
         constexpr int kTimeoutMs = 300;
+        std::vector<std::string> scopes = listed;
         std::optional<std::string> subjects =
             RecentSubjects(kCommits, kTimeoutMs);
-        if (!subjects) return std::vector<std::string>{};
-        return ScopesFromSubjects(*subjects);
+        if (!subjects) return scopes;
+        for (std::string& scope : ScopesFromSubjects(*subjects)) {
+          if (std::find(scopes.begin(), scopes.end(), scope) == scopes.end()) {
+            scopes.push_back(std::move(scope));
+          }
+        }
+        return scopes;
       },
       recall);
 }
@@ -311,12 +320,26 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     Author(out);
     return 0;
   }
+  // -init writes the file out, and refuses over one, broken or not.
+  if (options.init) return InitConventionFile(out, err);
+  // Every other mode, and the dialogue, goes by the team's file, and none
+  // goes on over a broken one.
+  const ConventionOrFailure loaded = LoadConvention();
+  if (const Failure* failure = std::get_if<Failure>(&loaded)) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
   if (options.retry) return Retry(parsed, out, err);
-  if (options.check) return CheckFile(*options.check, err);
-  if (options.check_range) return CheckRange(*options.check_range, err);
-  if (options.changelog) return WriteChangelog(*options.changelog, out, err);
-  if (options.next_version) return PrintNextVersion(out, err);
-  if (options.bump) return BumpRelease(options.S, out, err);
+  const Convention& convention = std::get<Convention>(loaded);
+  if (options.check) return CheckFile(*options.check, convention, err);
+  if (options.check_range) {
+    return CheckRange(*options.check_range, convention, err);
+  }
+  if (options.changelog) {
+    return WriteChangelog(*options.changelog, convention, out, err);
+  }
+  if (options.next_version) return PrintNextVersion(convention, out, err);
+  if (options.bump) return BumpRelease(options.S, convention, out, err);
 
   std::string message;
   bool at_terminal = false;
@@ -328,23 +351,27 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     // again while git runs.
     // At a terminal, a message that git refused before is told of, and its
     // answers come back under Up.
-    auto recall = [&git_dir, &out]() -> RecalledAnswers {
+    auto recall = [&git_dir, &out, &convention]() -> RecalledAnswers {
       git_dir = FindGitDirectory();
       std::optional<std::string> kept;
       if (git_dir) kept = ReadKeptMessage(*git_dir);
       if (!kept) return {};
       WriteLine(out, kKeptHint);
-      return RecalledFrom(*kept);
+      return RecalledFrom(*kept, convention);
     };
     std::unique_ptr<LineSource> editor =
-        open_editor != nullptr ? open_editor(recall) : nullptr;
+        open_editor != nullptr ? open_editor(convention, recall) : nullptr;
     at_terminal = editor != nullptr;
     LineSource& answers = editor ? *editor : static_cast<LineSource&>(in);
-    const CommitType* type = InputType(answers, out);
+    const CommitType* type = InputType(answers, out, convention);
     if (type == nullptr) return InputEnded(out);
-    std::optional<std::string> scope = InputScope(answers, out);
+    std::optional<std::string> scope = InputScope(answers, out, convention);
     if (!scope) return InputEnded(out);
-    std::optional<std::string> subject = InputSubject(answers, out);
+    std::string header_start(type->Name);
+    if (!scope->empty()) header_start += "(" + *scope + ")";
+    header_start += ": ";
+    std::optional<std::string> subject =
+        InputSubject(answers, out, convention, header_start);
     if (!subject) return InputEnded(out);
     // A braced initializer runs its parts in order: the questions too.
     Commit commit{.Type = *type,

@@ -12,9 +12,10 @@
 // git's own status when git refused the commit; 1 when the commit could not
 // be attempted, the input ended before the required answers, or -retry found
 // no kept message; 2 for an option error; after -check and -check-range,
-// those of check/run.h; after -changelog, -next-version and -bump, those of
-// release/run.h. When the user interrupts git, or SIGTERM or SIGHUP
-// reach the tool while git runs, the tool ends by that signal.
+// those of check/run.h; after -init, those of convention/config_file.h;
+// after -changelog, -next-version and -bump, those of release/run.h. When the
+// user interrupts git, or SIGTERM or SIGHUP reach the tool while git runs, the
+// tool ends by that signal.
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 
@@ -39,6 +40,7 @@ struct Options {
   bool author = false;                     ///< print the author notice and stop
   std::optional<std::string> check;        ///< check the message in this file
   std::optional<std::string> check_range;  ///< check the commits of a range
+  bool init = false;   ///< write the convention out as .git-cmt.toml
   bool retry = false;  ///< commit the message that git refused last time
   bool bump = false;   ///< release: changelog, commit and version tag
   std::optional<std::string> changelog;  ///< write the changelog here
@@ -63,7 +65,7 @@ struct ParsedCommandLine {
 /// False); a string option takes "=value" or else the next argument,
 /// whatever it is. Errors go to `err` as a line followed by the usage
 /// listing; -h and -help write only the listing. Unless -author is given,
-/// two of the modes (-check, -check-range, -retry, -changelog,
+/// two of the modes (-check, -check-range, -init, -retry, -changelog,
 /// -next-version, -bump) are an error, and so are arguments after a mode
 /// other than -retry. `program` names the program in the listing.
 [[nodiscard]] ParsedCommandLine ParseOptions(
@@ -79,18 +81,19 @@ void Usage(std::string_view program, std::ostream& err);
 void Author(std::ostream& out);
 
 /// Opens the source of answers for a person at a terminal (see
-/// dialogue/editor.h), whose Tab completes the scopes of the most recent
-/// commits in the repository of the current directory and whose Up brings
-/// back first what `recall` gives, called only when the editor opens;
-/// nullptr when no terminal editor can be used.
-using EditorOpener =
-    std::unique_ptr<LineSource> (*)(const RecallSource& recall);
+/// dialogue/editor.h), whose Tab completes the types of `convention`, and
+/// its listed scopes and then those of the most recent commits in the
+/// repository of the current directory, and whose Up brings back first what
+/// `recall` gives, called only when the editor opens; nullptr when no
+/// terminal editor can be used.
+using EditorOpener = std::unique_ptr<LineSource> (*)(
+    const Convention& convention, const RecallSource& recall);
 
-/// The `EditorOpener` of the tool: the terminal editor, with the scopes of
-/// the last 1000 commits, read on the first Tab at the scope question by a
-/// `git log` that may take 300 ms at most.
+/// The `EditorOpener` of the tool: the terminal editor, with the listed
+/// scopes and those of the last 1000 commits, read on the first Tab at the
+/// scope question by a `git log` that may take 300 ms at most.
 [[nodiscard]] std::unique_ptr<LineSource> OpenEditorForRepository(
-    const RecallSource& recall);
+    const Convention& convention, const RecallSource& recall);
 
 /// Runs the tool for the argument vector `argv` (argument 0 being the
 /// program as invoked; "git-cmt" stands in when it is missing or empty):

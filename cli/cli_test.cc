@@ -25,6 +25,8 @@ const std::string kUsage =
     "    \t检查 文件 中的提交信息是否符合约定\n"
     "  -check-range 范围\n"
     "    \t检查 范围 内每个提交的提交信息是否符合约定\n"
+    "  -init\n"
+    "    \t在仓库顶层写出 .git-cmt.toml，写明当前的约定供团队修改\n"
     "  -next-version\n"
     "    \t打印按约定算出的下一个版本号\n"
     "  -retry\n"
@@ -44,6 +46,7 @@ std::string Describe(const ParsedCommandLine& parsed) {
   if (o.author) add("author");
   if (o.check) add("check=" + *o.check);
   if (o.check_range) add("check-range=" + *o.check_range);
+  if (o.init) add("init");
   if (o.retry) add("retry");
   if (o.changelog) add("changelog=" + *o.changelog);
   if (o.next_version) add("next-version");
@@ -97,6 +100,9 @@ TEST(ParseOptions, Table) {
       {{"--changelog=-"}, "changelog=-", {}, ""},
       {{"-next-version"}, "next-version", {}, ""},
       {{"-bump", "-S"}, "S bump", {}, ""},
+      {{"--init"}, "init", {}, ""},
+      {{"-init=false", "-S"}, "S", {}, ""},
+      {{"-init", "-author", "-check", "x"}, "author check=x init", {}, ""},
       {{"-bump", "-next-version", "-changelog", "-", "-author"},
        "author changelog=- next-version bump",
        {},
@@ -174,6 +180,12 @@ TEST(ParseOptions, Table) {
        "",
        2,
        "-next-version 不接受其他参数: \"-a\"\n" + kUsage},
+      {{"-init", "-check-range", "r"},
+       "",
+       2,
+       "不能同时使用 -check-range 和 -init\n" + kUsage},
+      {{"-bump", "-init"}, "", 2, "不能同时使用 -init 和 -bump\n" + kUsage},
+      {{"-init", "."}, "", 2, "-init 不接受其他参数: \".\"\n" + kUsage},
       {{"-bump", "-S", "v1.0.0"},
        "",
        2,

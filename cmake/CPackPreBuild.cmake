@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Run by CPack on the staged files of each package before it packs them.
 #
-# Every generator: compresses every manual page with gzip -9n, as Debian
+# Every generator: compresses every manual page (man/man1/ and the
+# translations' man/LANGUAGE/man1/) with gzip -9n, as Debian
 # does (-n keeps the file's name and time out, so that the package is the
 # same from one build to the next); man reads them so on any distribution.
 #
@@ -11,7 +12,7 @@
 set(staged "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 
 file(GLOB_RECURSE pages "${staged}/*.[1-9]")
-list(FILTER pages INCLUDE REGEX "/man/man[1-9]/[^/]+$")
+list(FILTER pages INCLUDE REGEX "/man/([^/]+/)?man[1-9]/[^/]+$")
 foreach(page IN LISTS pages)
   execute_process(COMMAND gzip -9nf "${page}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

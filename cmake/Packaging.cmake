@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Installs the manual page, the bash, zsh and fish completions and the
+# Installs the manual pages (English, and Chinese for zh_CN sessions), the bash, zsh and fish completions and the
 # documents beside the program (whose rule is in cli/CMakeLists.txt), in the
 # places GNUInstallDirs gives under the prefix, and tells CPack how to pack
 # them:
@@ -14,6 +14,9 @@
 include(GNUInstallDirs)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/git-cmt.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# man-db looks for a page of the session's language in man/<language>/.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/git-cmt.zh_CN.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1 RENAME git-cmt.1)
 # bash-completion's loader looks for a file named after the command.
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-cmt.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
@@ -28,13 +31,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-cmt.fish
 install(FILES ${PROJECT_SOURCE_DIR}/contrib/completion/git-cmt-git.fish
   DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_conf.d
   RENAME git-cmt.fish)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_SOURCE_DIR}/README.zh-CN.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # A static git-cmt holds parts of the C and C++ runtimes (and of the line
-# editor); their licences go beside it, as share/doc/git-cmt/
-# THIRD-PARTY-NOTICES, made at install time from the linker's map (see
-# StaticNotices.cmake).
+# editor), and toml++ compiled in from its headers; their licences go beside
+# it, as share/doc/git-cmt/THIRD-PARTY-NOTICES, made at install time from
+# the linker's map and toml++'s header (see StaticNotices.cmake).
 if(GIT_CMT_STATIC)
   set(gitcmt_link_map ${PROJECT_BINARY_DIR}/git-cmt.map)
   target_link_options(git-cmt PRIVATE "LINKER:-Map=${gitcmt_link_map}")
@@ -42,6 +46,7 @@ if(GIT_CMT_STATIC)
   install(CODE "
     execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DMAP=${gitcmt_link_map}\"
       \"-DOUT=${gitcmt_notices}\" \"-DWEBSITE=${GIT_CMT_WEBSITE}\"
+      \"-DHEADERS=${TOMLPLUSPLUS_INCLUDE_DIR}/toml++/toml.h\"
       -P \"${CMAKE_CURRENT_LIST_DIR}/StaticNotices.cmake\"
       COMMAND_ERROR_IS_FATAL ANY)
     file(INSTALL \"${gitcmt_notices}\"

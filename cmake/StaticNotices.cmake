@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: MIT
-# cmake -DMAP=<link map> -DOUT=<file> -DWEBSITE=<url> -P StaticNotices.cmake
+# cmake -DMAP=<link map> -DOUT=<file> -DWEBSITE=<url> [-DHEADERS=<files>]
+#       -P StaticNotices.cmake
 #
 # Writes the notices of the libraries that a statically linked git-cmt
 # holds parts of: the linker's map (-Map) lists each archive member it took,
-# dpkg tells which Debian package each archive comes from, and that
+# HEADERS (a list) the headers of libraries used without their archive
+# (toml++), dpkg tells which Debian package each file comes from, and that
 # package's copyright file (Debian's record of its authors and licences) is
 # copied in whole, once for the packages that share one, followed by the
 # common licences (GPL, LGPL) that those name. Their licences (BSD ones, for
@@ -29,6 +31,7 @@ list(SORT archives)
 if(NOT archives)
   message(FATAL_ERROR "${MAP} names no archive: is the program linked statically?")
 endif()
+list(APPEND archives ${HEADERS})
 
 find_program(DPKG_QUERY dpkg-query)
 if(NOT DPKG_QUERY)
@@ -61,6 +64,9 @@ foreach(archive IN LISTS archives)
   list(APPEND packages_${key} "${package}")
   list(REMOVE_DUPLICATES packages_${key})
   get_filename_component(name "${archive}" NAME)
+  if(archive IN_LIST HEADERS)  # toml++/toml.h, as it is included
+    string(REGEX REPLACE "^.*/include/" "" name "${archive}")
+  endif()
   list(APPEND archives_${key} "${name}")
 endforeach()
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "convention/header.h"
 
 namespace gitcmt {
 namespace {
@@ -23,12 +24,16 @@ size_t MessageSize(const Commit& commit) {
   return size;
 }
 
-// Appends "type(scope): subject" and two line feeds.
+// Appends "type(scope): subject", or "type: subject" without a scope, and
+// two line feeds.
 void AppendHeader(const Commit& commit, std::string& message) {
   message.append(commit.Type.Name);
-  message += '(';
-  message += commit.Scope;
-  message += "): ";
+  if (!commit.Scope.empty()) {
+    message += '(';
+    message += commit.Scope;
+    message += ')';
+  }
+  message += ": ";
   message += commit.Subject;
   message += "\n\n";
 }
@@ -60,13 +65,6 @@ void DropLastParagraph(std::string_view& text, std::string_view paragraph) {
 
 }  // namespace
 
-const CommitType* FindCommitType(std::string_view name) {
-  for (const CommitType& type : CommitTypes) {
-    if (type.Name == name) return &type;
-  }
-  return nullptr;
-}
-
 std::string GenerateCommit(const Commit& commit) {
   std::string message;
   message.reserve(MessageSize(commit));
@@ -94,25 +92,8 @@ std::string GenerateCommit(Commit&& commit) {
   return message;
 }
 
-std::optional<Header> ParseHeader(std::string_view line, size_t reading) {
-  const size_t open = line.find('(');
-  if (open == std::string_view::npos) return std::nullopt;
-  for (size_t close = line.find(')', open + 1); close != std::string_view::npos;
-       close = line.find(')', close + 1)) {
-    std::string_view after = line.substr(close + 1);
-    const bool breaking = after.starts_with('!');
-    if (breaking) after.remove_prefix(1);
-    if (after != ":" && !after.starts_with(": ")) continue;
-    if (reading-- > 0) continue;
-    return Header{.type = line.substr(0, open),
-                  .scope = line.substr(open + 1, close - open - 1),
-                  .breaking = breaking,
-                  .subject = after.substr(after.size() == 1 ? 1 : 2)};
-  }
-  return std::nullopt;
-}
-
-std::optional<Commit> ParseCommit(std::string_view message) {
+std::optional<Commit> ParseCommit(std::string_view message,
+                                  const Convention& convention) {
   const size_t feed = message.find('\n');
   const std::string_view line = message.substr(0, feed);
   // The first reading of the header that the dialogue could have written:
@@ -120,18 +101,19 @@ std::optional<Commit> ParseCommit(std::string_view message) {
   // (a ")!: " of the layout belongs to the scope), which is taken only when
   // nothing else fits.
   std::optional<Header> header;
-  for (size_t reading = 0;; ++reading) {
-    std::optional<Header> next = ParseHeader(line, reading);
-    if (!next) break;
-    if (next->scope.empty() || TrimSpace(next->scope) != next->scope ||
-        next->subject.empty() || TrimSpace(next->subject) != next->subject) {
+  HeaderReadings readings(line);
+  while (std::optional<Header> next = readings.Next()) {
+    if ((next->scoped && (next->scope.empty() || StartsWithSpace(next->scope) ||
+                          EndsWithSpace(next->scope))) ||
+        next->subject.empty() || StartsWithSpace(next->subject) ||
+        EndsWithSpace(next->subject)) {
       continue;
     }
     if (!header || header->breaking) header = next;
     if (!header->breaking) break;
   }
   if (!header) return std::nullopt;
-  const CommitType* type = FindCommitType(header->type);
+  const CommitType* type = convention.FindType(header->type);
   if (type == nullptr) return std::nullopt;
   Commit commit{.Type = *type,
                 .Scope = std::string(header->scope),

@@ -10,8 +10,9 @@
 namespace gitcmt {
 namespace {
 
-constexpr CommitType kFeat = {"feat", "新的功能"};
-constexpr CommitType kFix = {"fix", "修补错误"};
+const Convention& kDefault = DefaultConvention();
+const CommitType& kFeat = kDefault.types[0];
+const CommitType& kFix = kDefault.types[1];
 
 TEST(GenerateCommit, Layout) {
   struct Case {
@@ -72,65 +73,20 @@ TEST(GenerateCommit, TakesOverTheBody) {
   }
 }
 
-TEST(ParseHeader, SplitsTheParts) {
-  struct Case {
-    std::string line;
-    std::optional<std::string> type, scope, subject;
-    bool breaking = false;
-  };
-  const Case cases[] = {
-      {"feat(ui): add login", "feat", "ui", "add login"},
-      {"feat(api)!: drop v1", "feat", "api", "drop v1", true},
-      {"fix(核心): 增加 登录", "fix", "核心", "增加 登录"},
-      {"chore(release):", "chore", "release", ""},
-      {"chore(release)!:", "chore", "release", "", true},
-      // The scope runs to the first ")" before ": " or "!: ".
-      {"feat(a(b): x", "feat", "a(b", "x"},
-      {"feat(a)b): x", "feat", "a)b", "x"},
-      {"feat(a(b)): x", "feat", "a(b)", "x"},
-      {"feat(a): b): c", "feat", "a", "b): c"},
-      {"feat(x)!: y): s", "feat", "x", "y): s", true},
-      {"feat(a ): b): c", "feat", "a ", "b): c"},
-      // Nothing is judged: any type, empty or spaced parts.
-      {"Feature (ui):  x", "Feature ", "ui", " x"},
-      {"(ui): x", "", "ui", "x"},
-      {"feat(): x", "feat", "", "x"},
-      {"feat( ui ): x", "feat", " ui ", "x"},
-      {"feat(ui!): x", "feat", "ui!", "x"},
-      // No ")" followed by a colon and a space or the end.
-      {"feat: no scope", std::nullopt, std::nullopt, std::nullopt},
-      {"feat(ui):no space", std::nullopt, std::nullopt, std::nullopt},
-      {"feat(ui) missing colon", std::nullopt, std::nullopt, std::nullopt},
-      {"feat(ui", std::nullopt, std::nullopt, std::nullopt},
-      {"Merge branch 'x'", std::nullopt, std::nullopt, std::nullopt},
-      {"", std::nullopt, std::nullopt, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    std::optional<Header> header = ParseHeader(c.line);
-    ASSERT_EQ(header.has_value(), c.type.has_value());
-    if (!header) continue;
-    EXPECT_EQ(header->type, *c.type);
-    EXPECT_EQ(header->scope, *c.scope);
-    EXPECT_EQ(header->subject, *c.subject);
-    EXPECT_EQ(header->breaking, c.breaking);
-  }
-}
-
 // Every laid-out message reads back as the answers it was made of, also
 // where a text holds what the layout itself writes.
 TEST(ParseCommit, ReadsBackWhatTheLayoutWrote) {
-  const CommitType& feat = CommitTypes[0];
-  const CommitType& chore = CommitTypes[7];
+  const CommitType& feat = kDefault.types[0];
+  const CommitType& chore = kDefault.types[7];
   const Commit cases[] = {
       {feat, "ui", "add login", {}, {}, {}},
-      {CommitTypes[1], "parser", "handle empty input", "The body.",
+      {kDefault.types[1], "parser", "handle empty input", "The body.",
        "Old API gone.", "#12"},
-      {CommitTypes[2], "readme", "s", {}, {}, "#1, #2"},
-      {CommitTypes[3], "ui", "s", "body", {}, {}},
-      {CommitTypes[4], "ui", "s", {}, "note", {}},
-      {CommitTypes[5], "ui", "s", "body", {}, "#3"},
-      {CommitTypes[6], "ui", "s", {}, "note", "#3"},
+      {kDefault.types[2], "readme", "s", {}, {}, "#1, #2"},
+      {kDefault.types[3], "ui", "s", "body", {}, {}},
+      {kDefault.types[4], "ui", "s", {}, "note", {}},
+      {kDefault.types[5], "ui", "s", "body", {}, "#3"},
+      {kDefault.types[6], "ui", "s", {}, "note", "#3"},
       {chore, "50%", "%s %d", "%n", "%%", "%"},
       {feat, "核心", "增加 登录", "完整的\u3000描述", "不兼容", "#4"},
       {feat, "a(b", "x", {}, {}, {}},
@@ -148,7 +104,7 @@ TEST(ParseCommit, ReadsBackWhatTheLayoutWrote) {
   for (const Commit& want : cases) {
     const std::string message = GenerateCommit(want);
     SCOPED_TRACE(message);
-    std::optional<Commit> got = ParseCommit(message);
+    std::optional<Commit> got = ParseCommit(message, kDefault);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->Type.Name, want.Type.Name);
     EXPECT_EQ(&got->Type, &want.Type);
@@ -164,15 +120,15 @@ TEST(ParseCommit, ReadsBackWhatTheLayoutWrote) {
 // it out again.
 TEST(ParseCommit, AmbiguousLayouts) {
   // A lone body that reads "BREAKING CHANGE: ..." lays out as a note would.
-  const Commit body{CommitTypes[0], "ui", "s", "BREAKING CHANGE: x", {}, {}};
-  std::optional<Commit> got = ParseCommit(GenerateCommit(body));
+  const Commit body{kDefault.types[0], "ui", "s", "BREAKING CHANGE: x", {}, {}};
+  std::optional<Commit> got = ParseCommit(GenerateCommit(body), kDefault);
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->Body, std::nullopt);
   EXPECT_EQ(got->BreakingChange, "x");
   EXPECT_EQ(GenerateCommit(*got), GenerateCommit(body));
   // A scope with "): " in it: the header is read at its first "): ".
-  const Commit scope{CommitTypes[0], "a): b", "c", {}, {}, {}};
-  std::optional<Commit> read = ParseCommit(GenerateCommit(scope));
+  const Commit scope{kDefault.types[0], "a): b", "c", {}, {}, {}};
+  std::optional<Commit> read = ParseCommit(GenerateCommit(scope), kDefault);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->Scope, "a");
   EXPECT_EQ(read->Subject, "b): c");
@@ -193,7 +149,7 @@ TEST(ParseCommit, ReadsWhatGitCleanedUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    std::optional<Commit> got = ParseCommit(c.message);
+    std::optional<Commit> got = ParseCommit(c.message, kDefault);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->Scope, "ui");
     EXPECT_EQ(got->Subject, "s");
@@ -206,10 +162,25 @@ TEST(ParseCommit, ReadsWhatGitCleanedUp) {
 TEST(ParseCommit, RefusesWhatTheLayoutCannotWrite) {
   for (const char* message :
        {"", "update readme", "feature(ui): s\n\n", "Feat(ui): s\n\n",
-        "feat: s\n\n", "feat(): s\n\n", "feat(ui):\n\n", "feat(ui): s\nbody"}) {
+        "feat(): s\n\n", "feat(ui):\n\n", "feat(ui): s\nbody"}) {
     SCOPED_TRACE(message);
-    EXPECT_FALSE(ParseCommit(message).has_value());
+    EXPECT_FALSE(ParseCommit(message, kDefault).has_value());
   }
+}
+
+// Without a scope, the header is "type: subject", and it reads back so; a
+// type outside the convention does not.
+TEST(ParseCommit, HeadersWithoutAScope) {
+  const Commit commit{kFix, "", "s", "body", {}, "#2"};
+  const std::string message = GenerateCommit(commit);
+  EXPECT_EQ(message, "fix: s\n\nbody\n\nCloses fix #2");
+  std::optional<Commit> got = ParseCommit(message, kDefault);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->Scope, "");
+  EXPECT_EQ(got->Subject, "s");
+  EXPECT_EQ(got->Body, "body");
+  EXPECT_EQ(got->Closes, "#2");
+  EXPECT_FALSE(ParseCommit("ci: s\n", kDefault).has_value());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/text.h"
-#include "convention/convention.h"
+#include "convention/header.h"
 #include "dialogue/dialogue.h"
 
 namespace gitcmt {
@@ -22,8 +22,8 @@ bool IsControl(char c) {
 
 // The scope that `subject` names, or an empty view.
 std::string_view ScopeOf(std::string_view subject) {
-  std::optional<Header> header = ParseHeader(subject);
-  if (!header || header->type.empty() ||
+  std::optional<Header> header = HeaderReadings(subject).Next();
+  if (!header || !header->scoped || header->type.empty() ||
       !std::all_of(header->type.begin(), header->type.end(), IsTypeByte)) {
     return {};
   }
@@ -36,26 +36,22 @@ std::string_view ScopeOf(std::string_view subject) {
 
 }  // namespace
 
-std::vector<std::string> TypeNames() {
+std::vector<std::string> TypeNames(const Convention& convention) {
   std::vector<std::string> names;
-  names.reserve(CommitTypes.size());
-  for (const CommitType& type : CommitTypes) names.emplace_back(type.Name);
+  names.reserve(convention.types.size());
+  for (const TypeRule& type : convention.types) names.emplace_back(type.Name);
   return names;
 }
 
 std::vector<std::string> ScopesFromSubjects(std::string_view subjects) {
   std::vector<std::string> scopes;
-  while (!subjects.empty()) {
-    size_t feed = subjects.find('\n');
-    std::string_view subject = subjects.substr(0, feed);
-    subjects.remove_prefix(feed == std::string_view::npos ? subjects.size()
-                                                          : feed + 1);
+  ForEachLine(subjects, [&scopes](std::string_view subject, size_t) {
     std::string_view scope = ScopeOf(subject);
-    if (scope.empty()) continue;
+    if (scope.empty()) return;
     if (std::find(scopes.begin(), scopes.end(), scope) == scopes.end()) {
       scopes.emplace_back(scope);
     }
-  }
+  });
   return scopes;
 }
 

@@ -12,15 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "convention/rules.h"
+
 namespace gitcmt {
 
-/// Returns the names of the commit types, in catalogue order.
-[[nodiscard]] std::vector<std::string> TypeNames();
+/// Returns the names of the convention's commit types, in their order.
+[[nodiscard]] std::vector<std::string> TypeNames(const Convention& convention);
 
 /// Returns the scopes named by the commit subjects in `subjects` (one per
 /// line, as `git log --format=%s` prints them), most recent first, each once.
-/// A subject names a scope when `ParseHeader` (convention/convention.h)
-/// finds one and its type is a word of ASCII letters, digits, "-" or "_".
+/// A subject names a scope when the first of its `HeaderReadings`
+/// (convention/header.h) has one and its type is a word of ASCII letters,
+/// digits, "-" or "_".
 /// Scopes that are empty, hold "(" or ")", or hold a byte below 0x20 or 0x7f
 /// are left out; so are scopes that lose or change anything to white-space
 /// trimming.

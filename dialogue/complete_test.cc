@@ -50,7 +50,7 @@ TEST(ScopesFromSubjects, TakesTheScopeOfEachHeader) {
 }
 
 TEST(Completion, MatchesAndTheirCommonStart) {
-  const Strings types = TypeNames();
+  const Strings types = TypeNames(DefaultConvention());
   struct Case {
     std::string typed;
     Strings matches;

@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view kTypeQuestion = "选择或输入一个提交类型(必填): ";
 constexpr std::string_view kScopeQuestion = "说明本次提交的影响范围(必填): ";
+constexpr std::string_view kOptionalScopeQuestion =
+    "说明本次提交的影响范围(选填): ";
 constexpr std::string_view kSubjectQuestion = "对本次提交进行简短描述(必填): ";
 constexpr std::string_view kBodyQuestion = "对本次提交进行完整描述(选填): ";
 constexpr std::string_view kBreakingChangeQuestion =
@@ -60,10 +62,11 @@ std::optional<std::string> AskOptional(LineSource& in, std::ostream& out,
   return answer;
 }
 
-// The catalogue position that `answer` names as a decimal number: an
-// optional sign and one or more ASCII digits, nothing else. Returns 0 when it
-// is no number or out of range, however many digits it has.
-size_t ChoiceNumber(std::string_view answer) {
+// The position in a list of `count` that `answer` names as a decimal
+// number: an optional sign and one or more ASCII digits, nothing else.
+// Returns 0 when it is no number or out of range, however many digits it
+// has.
+size_t ChoiceNumber(std::string_view answer, size_t count) {
   bool negative = false;
   if (!answer.empty() && (answer.front() == '+' || answer.front() == '-')) {
     negative = answer.front() == '-';
@@ -74,21 +77,28 @@ size_t ChoiceNumber(std::string_view answer) {
   for (char c : answer) {
     if (c < '0' || c > '9') return 0;
     value = value * 10 + static_cast<size_t>(c - '0');
-    if (value > CommitTypes.size()) value = CommitTypes.size() + 1;
+    if (value > count) value = count + 1;
   }
-  if (negative || value < 1 || value > CommitTypes.size()) return 0;
+  if (negative || value < 1 || value > count) return 0;
   return value;
 }
 
-std::string TypeList() {
+// "[1] feat:\t新的功能" for each type, or "[1] 界面" for each scope.
+std::string NumberedList(const Convention& convention, bool scopes) {
   std::string list;
-  for (size_t i = 0; i < CommitTypes.size(); ++i) {
+  const size_t count =
+      scopes ? convention.scopes.size() : convention.types.size();
+  for (size_t i = 0; i < count; ++i) {
     list += '[';
     list += std::to_string(i + 1);
     list += "] ";
-    list += CommitTypes[i].Name;
-    list += ":\t";
-    list += CommitTypes[i].Description;
+    if (scopes) {
+      list += convention.scopes[i];
+    } else {
+      list += convention.types[i].Name;
+      list += ":\t";
+      list += convention.types[i].Description;
+    }
     list += '\n';
   }
   return list;
@@ -222,27 +232,55 @@ bool StdinReader::ReadAnswer(Question /*question*/, std::string_view text,
 
 void NewLine(std::ostream& out) { Write(out, "\n"); }
 
-const CommitType* InputType(LineSource& in, std::ostream& out) {
-  const std::string list = TypeList();
+const CommitType* InputType(LineSource& in, std::ostream& out,
+                            const Convention& convention) {
+  const std::string list = NumberedList(convention, false);
   for (;;) {
     Write(out, list);
     std::string answer = Ask(in, out, Question::kType, kTypeQuestion);
-    if (size_t number = ChoiceNumber(answer); number != 0) {
-      return &CommitTypes[number - 1];
+    if (size_t number = ChoiceNumber(answer, convention.types.size());
+        number != 0) {
+      return &convention.types[number - 1];
     }
-    for (const CommitType& type : CommitTypes) {
-      if (answer == type.Name) return &type;
-    }
+    if (const TypeRule* type = convention.FindType(answer)) return type;
     if (in.Ended()) return nullptr;
   }
 }
 
-std::optional<std::string> InputScope(LineSource& in, std::ostream& out) {
-  return AskRequired(in, out, Question::kScope, kScopeQuestion);
+std::optional<std::string> InputScope(LineSource& in, std::ostream& out,
+                                      const Convention& convention) {
+  if (!convention.scopes.empty()) {
+    Write(out, NumberedList(convention, true));
+  }
+  const std::string_view question =
+      convention.scope_required ? kScopeQuestion : kOptionalScopeQuestion;
+  for (;;) {
+    std::string answer = Ask(in, out, Question::kScope, question);
+    if (size_t number = ChoiceNumber(answer, convention.scopes.size());
+        number != 0) {
+      return std::string(convention.scopes[number - 1]);
+    }
+    if (convention.ScopeAllowed(answer)) return answer;
+    if (in.Ended()) return std::nullopt;
+    if (!answer.empty()) {
+      Write(out, ScopeNotListed(answer, convention.scopes) + "\n");
+    }
+  }
 }
 
-std::optional<std::string> InputSubject(LineSource& in, std::ostream& out) {
-  return AskRequired(in, out, Question::kSubject, kSubjectQuestion);
+std::optional<std::string> InputSubject(LineSource& in, std::ostream& out,
+                                        const Convention& convention,
+                                        std::string_view header_start) {
+  for (;;) {
+    std::optional<std::string> subject =
+        AskRequired(in, out, Question::kSubject, kSubjectQuestion);
+    if (!subject || !convention.max_length) return subject;
+    const size_t length =
+        CharacterCount(header_start) + CharacterCount(*subject);
+    if (length <= *convention.max_length) return subject;
+    if (in.Ended()) return std::nullopt;
+    Write(out, HeaderTooLong(*convention.max_length, length) + "\n");
+  }
 }
 
 std::optional<std::string> InputBody(LineSource& in, std::ostream& out) {

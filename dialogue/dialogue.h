@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The console dialogue: the source of answers and the six questions, over
-// the commit-type catalogue of convention/convention.h.
+// the team's convention (convention/rules.h).
 //
 // Calling sequence: choose one `LineSource` when the program starts (a
 // `StdinReader` over standard input, or the terminal editor of editor.h when
@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "base/types.h"
-#include "convention/convention.h"
+#include "convention/rules.h"
 
 namespace gitcmt {
 
@@ -139,22 +139,34 @@ class StdinReader : public LineSource {
 /// Writes one line feed: the empty line after every answer.
 void NewLine(std::ostream& out);
 
-/// Lists the catalogue as lines of the form "[1] feat:\t新的功能", asks for a
-/// type, and returns the entry chosen by its number (1 to 8, with an optional
-/// sign and leading zeros) or by its exact name. Anything else brings an
-/// empty line, the list and the question again. Returns nullptr only when the
-/// input has ended for good before an acceptable answer.
-[[nodiscard]] const CommitType* InputType(LineSource& in, std::ostream& out);
+/// Lists the convention's types as lines of the form "[1] feat:\t新的功能",
+/// asks for a type, and returns the one chosen by its number (1 to the
+/// number of types, with an optional sign and leading zeros) or by its exact
+/// name. Anything else brings an empty line, the list and the question
+/// again. Returns nullptr only when the input has ended for good before an
+/// acceptable answer.
+[[nodiscard]] const CommitType* InputType(LineSource& in, std::ostream& out,
+                                          const Convention& convention);
 
-/// Asks for the scope and returns the trimmed, non-empty answer; an empty one
-/// is asked for again. Returns no value only when the input has ended for
-/// good before a non-empty answer.
-[[nodiscard]] std::optional<std::string> InputScope(LineSource& in,
-                                                    std::ostream& out);
+/// Asks for the scope and returns the trimmed answer. When the convention
+/// lists scopes, they come first, one a line as "[1] 界面", and a number
+/// chooses one. An empty answer is asked for again when the convention
+/// requires a scope (the question then says "(必填)"), and is the answer
+/// otherwise ("(选填)"); one outside the listed scopes, when no other is
+/// allowed, is asked for again after a line that names them. Returns no
+/// value only when the input has ended for good before an acceptable
+/// answer.
+[[nodiscard]] std::optional<std::string> InputScope(
+    LineSource& in, std::ostream& out, const Convention& convention);
 
-/// Asks for the short description; answers as `InputScope` does.
-[[nodiscard]] std::optional<std::string> InputSubject(LineSource& in,
-                                                      std::ostream& out);
+/// Asks for the short description and returns the trimmed, non-empty
+/// answer; an empty one is asked for again, and so is one that would make
+/// the header, `header_start` ("type(scope): ") and it, longer than the
+/// convention allows, after a line that says by how much. Returns no value
+/// only when the input has ended for good before an acceptable answer.
+[[nodiscard]] std::optional<std::string> InputSubject(
+    LineSource& in, std::ostream& out, const Convention& convention,
+    std::string_view header_start);
 
 /// Asks for the full description and returns the trimmed answer, or no value
 /// when it is empty or the input has ended.

@@ -362,7 +362,7 @@ TEST(InputType, ChoosesByNumberOrName) {
     ScriptedSource source({c.answer + "\n"});
     StdinReader reader(source);
     std::ostringstream out;
-    const CommitType* type = InputType(reader, out);
+    const CommitType* type = InputType(reader, out, DefaultConvention());
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->Name, c.want);
     EXPECT_EQ(out.str(), std::string(kList) + kTypeQuestion + "\n");
@@ -378,7 +378,7 @@ TEST(InputType, RejectedAnswerBringsListAndQuestionBack) {
     ScriptedSource source({rejected + "\nfix\n"});
     StdinReader reader(source);
     std::ostringstream out;
-    const CommitType* type = InputType(reader, out);
+    const CommitType* type = InputType(reader, out, DefaultConvention());
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->Name, "fix");
     EXPECT_EQ(out.str(), once + once);
@@ -396,7 +396,7 @@ TEST(InputType, GivesUpWhenInputEndsForGood) {
     ScriptedSource source({c.input});
     StdinReader reader(source);
     std::ostringstream out;
-    EXPECT_EQ(InputType(reader, out), nullptr);
+    EXPECT_EQ(InputType(reader, out, DefaultConvention()), nullptr);
     std::string want;
     for (int i = 0; i < c.times_asked; ++i) want += once;
     EXPECT_EQ(out.str(), want);
@@ -407,7 +407,7 @@ TEST(InputType, LastLineWithoutFeedCounts) {
   ScriptedSource source({"docs"});
   StdinReader reader(source);
   std::ostringstream out;
-  const CommitType* type = InputType(reader, out);
+  const CommitType* type = InputType(reader, out, DefaultConvention());
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->Name, "docs");
 }
@@ -427,13 +427,58 @@ TEST(TextQuestions, AskInTurnThroughOneReader) {
                          long_answer + "\n", "\xE3\x80\x80\n", "#12"});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out), "core");
-  EXPECT_EQ(InputSubject(reader, out), "fix login  page");
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), "core");
+  EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), ""),
+            "fix login  page");
   EXPECT_EQ(InputBody(reader, out), long_answer);
   EXPECT_EQ(InputBreakingChange(reader, out), std::nullopt);
   EXPECT_EQ(InputCloses(reader, out), "#12");
   EXPECT_EQ(out.str(), std::string(kScope) + "\n" + kSubject + "\n" + kBody +
                            "\n" + kBreaking + "\n" + kCloses + "\n");
+}
+
+// A team's convention: eleven types, listed scopes and no others, an
+// optional scope and a limit on the header.
+TEST(TeamConvention, TypesScopesAndTheHeaderLimit) {
+  Convention team = DefaultConvention();
+  team.types.push_back({{"ci", "持续集成"}, "", Bump::kNone});
+  team.types.push_back({{"build", "构建系统"}, "", Bump::kNone});
+  team.types.push_back({{"deps", "依赖更新"}, "依赖", Bump::kPatch});
+  team.scope_required = false;
+  team.scopes = {"界面", "cli"};
+  team.other_scopes = false;
+  team.max_length = 20;
+  ScriptedSource source(
+      {"11\n", "core\n", "2\n", "a rather long subject\n", "short\n"});
+  StdinReader reader(source);
+  std::ostringstream out;
+  const CommitType* type = InputType(reader, out, team);
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->Name, "deps");
+  const std::string types = out.str();
+  EXPECT_TRUE(
+      types.ends_with("[9] ci:\t持续集成\n[10] build:\t构建系统\n"
+                      "[11] deps:\t依赖更新\n" +
+                      std::string(kTypeQuestion) + "\n"))
+      << types;
+  out.str("");
+  EXPECT_EQ(InputScope(reader, out, team), "cli");
+  constexpr char kOptionalScope[] = "说明本次提交的影响范围(选填): ";
+  EXPECT_EQ(out.str(),
+            std::string("[1] 界面\n[2] cli\n") + kOptionalScope + "\n" +
+                "范围 'core' 不在 .git-cmt.toml 列出的范围中：界面、cli\n" +
+                kOptionalScope + "\n");
+  out.str("");
+  // "deps(cli): " and 21 characters make 32, over 20; "short" makes 16.
+  EXPECT_EQ(InputSubject(reader, out, team, "deps(cli): "), "short");
+  EXPECT_EQ(out.str(), std::string(kSubject) + "\n" +
+                           "头部超过 20 个字符（现为 32 个）\n" + kSubject +
+                           "\n");
+
+  // An empty scope is an answer when none is required.
+  ScriptedSource empty({"\n"});
+  StdinReader empty_reader(empty);
+  EXPECT_EQ(InputScope(empty_reader, out, team), "");
 }
 
 TEST(Questions, EachTellsTheLineSourceWhichQuestionItIs) {
@@ -454,9 +499,9 @@ TEST(Questions, EachTellsTheLineSourceWhichQuestionItIs) {
     std::vector<std::pair<Question, std::string>> asked;
   } source;
   std::ostringstream out;
-  ASSERT_NE(InputType(source, out), nullptr);
-  EXPECT_EQ(InputScope(source, out), "ui");
-  EXPECT_EQ(InputSubject(source, out), "s");
+  ASSERT_NE(InputType(source, out, DefaultConvention()), nullptr);
+  EXPECT_EQ(InputScope(source, out, DefaultConvention()), "ui");
+  EXPECT_EQ(InputSubject(source, out, DefaultConvention(), ""), "s");
   EXPECT_EQ(InputBody(source, out), "b");
   EXPECT_EQ(InputBreakingChange(source, out), std::nullopt);
   EXPECT_EQ(InputCloses(source, out), "c");
@@ -477,7 +522,7 @@ TEST(TextQuestions, RequiredQuestionAsksAgainAfterBlankAnswers) {
   ScriptedSource source({"\n \t\n\xE3\x80\x80\nui\n"});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out), "ui");
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), "ui");
   std::string once = std::string(kScope) + "\n";
   EXPECT_EQ(out.str(), once + once + once + once);
 }
@@ -486,9 +531,9 @@ TEST(TextQuestions, RequiredQuestionGivesUpWhenInputEndsForGood) {
   ScriptedSource source({"\n  "});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputSubject(reader, out), std::nullopt);
+  EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), ""), std::nullopt);
   EXPECT_EQ(out.str(), std::string(kSubject) + "\n" + kSubject + "\n");
-  EXPECT_EQ(InputSubject(reader, out), std::nullopt);
+  EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), ""), std::nullopt);
 }
 
 TEST(TextQuestions, RequiredQuestionOnATerminalWaitsThroughEndOfInput) {
@@ -505,7 +550,7 @@ TEST(TextQuestions, RequiredQuestionOnATerminalWaitsThroughEndOfInput) {
   } source;
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out), "api");
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), "api");
   std::string once = std::string(kScope) + "\n";
   EXPECT_EQ(out.str(), once + once + once);
 }
@@ -526,7 +571,7 @@ TEST(TextQuestions, AnswerBytesAreKeptAsTyped) {
   ScriptedSource source({" " + odd + " \n"});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out), odd);
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), odd);
 }
 
 }  // namespace

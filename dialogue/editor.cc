@@ -69,7 +69,8 @@ int WaitForInput(int milliseconds) {
 
 class TerminalEditor : public LineSource {
  public:
-  TerminalEditor(ScopeSource scopes, RecalledAnswers recalled, FILE* errors);
+  TerminalEditor(std::vector<std::string> types, ScopeSource scopes,
+                 RecalledAnswers recalled, FILE* errors);
   ~TerminalEditor() override;
   TerminalEditor(const TerminalEditor&) = delete;
   TerminalEditor& operator=(const TerminalEditor&) = delete;
@@ -101,7 +102,7 @@ class TerminalEditor : public LineSource {
   RecalledAnswers recalled_;
   std::vector<std::string> answers_;  // of this run, oldest first
   std::optional<std::vector<std::string>> scope_candidates_;
-  std::vector<std::string> type_candidates_ = TypeNames();
+  std::vector<std::string> type_candidates_;
   std::string bytes_;    // read from the terminal, not yet keys
   std::u32string keys_;  // decoded, not yet handed to the editor
   size_t next_key_ = 0;
@@ -109,12 +110,14 @@ class TerminalEditor : public LineSource {
   bool ended_ = false;
 };
 
-TerminalEditor::TerminalEditor(ScopeSource scopes, RecalledAnswers recalled,
+TerminalEditor::TerminalEditor(std::vector<std::string> types,
+                               ScopeSource scopes, RecalledAnswers recalled,
                                FILE* errors)
     : el_(el_init("git-cmt", stdin, stdout, errors)),
       history_(history_init()),
       errors_(errors),
-      scopes_(std::move(scopes)) {
+      scopes_(std::move(scopes)),
+      type_candidates_(std::move(types)) {
   // An empty answer is kept too: the first Up brings it back as it is (the
   // line stays empty), so that Up and Enter at every question give again
   // the message the answers came from.
@@ -358,7 +361,8 @@ bool TerminalEditor::ReadAnswer(Question question, std::string_view text,
 
 }  // namespace
 
-std::unique_ptr<LineSource> OpenTerminalEditor(ScopeSource scopes,
+std::unique_ptr<LineSource> OpenTerminalEditor(std::vector<std::string> types,
+                                               ScopeSource scopes,
                                                const RecallSource& recall) {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return nullptr;
   if (!UsableTerm()) return nullptr;
@@ -370,7 +374,7 @@ std::unique_ptr<LineSource> OpenTerminalEditor(ScopeSource scopes,
   if (errors == nullptr) return nullptr;
   RecalledAnswers recalled;
   if (recall) recalled = recall();
-  return std::make_unique<TerminalEditor>(std::move(scopes),
+  return std::make_unique<TerminalEditor>(std::move(types), std::move(scopes),
                                           std::move(recalled), errors);
 }
 

@@ -54,8 +54,10 @@ using RecallSource = std::function<RecalledAnswers()>;
 /// line feed in it becomes a space, and control characters are left out),
 /// an empty one too, which leaves the line empty; the next ones, and Down,
 /// walk through the answers given so far in this run.
+/// Tab completes `types` at the type question.
 [[nodiscard]] std::unique_ptr<LineSource> OpenTerminalEditor(
-    ScopeSource scopes, const RecallSource& recall = nullptr);
+    std::vector<std::string> types, ScopeSource scopes,
+    const RecallSource& recall = nullptr);
 
 }  // namespace gitcmt
 

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <thread>
 
+#include "dialogue/complete.h"
+
 namespace gitcmt {
 namespace {
 
@@ -140,13 +142,18 @@ class EditorSession {
   // status.
   static int AnswerAll(RecalledAnswers recalled, int fd) {
     std::unique_ptr<LineSource> editor =
-        OpenTerminalEditor(nullptr, [&recalled] { return recalled; });
+        OpenTerminalEditor(TypeNames(DefaultConvention()), nullptr,
+                           [&recalled] { return recalled; });
     if (!editor) return 3;
     std::string got;
-    const CommitType* type = InputType(*editor, std::cout);
+    const Convention& convention = DefaultConvention();
+    const CommitType* type = InputType(*editor, std::cout, convention);
     got += type == nullptr ? "-" : std::string(type->Name);
-    for (auto input : {InputScope, InputSubject, InputBody, InputBreakingChange,
-                       InputCloses}) {
+    got += '\n';
+    got += InputScope(*editor, std::cout, convention).value_or("-");
+    got += '\n';
+    got += InputSubject(*editor, std::cout, convention, "").value_or("-");
+    for (auto input : {InputBody, InputBreakingChange, InputCloses}) {
       got += '\n';
       got += input(*editor, std::cout).value_or("-");
     }

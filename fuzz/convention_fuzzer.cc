@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the convention and its check. The input is taken three ways:
-// - as a header line: `ParseHeader` gives parts that put back together make
-//   the line, whatever reading is asked for;
+// - as a header line: each of its `HeaderReadings` gives parts that put
+//   back together make the line, and `ReadHeader` takes one of them;
 // - as a message: what `ParseCommit` reads back lays out a message that
 //   reads back the same, and the check of any message, in either mode,
 //   ends with a verdict and diagnostics without a fault;
@@ -9,7 +9,8 @@
 //   them (one line each, with no NUL byte, which git does not store): the
 //   message they lay out passes the check of a commit-msg hook
 //   (with and without an editor) and of a range, and reads back into
-//   answers that lay it out again.
+//   answers that lay it out again; under the default convention, and under
+//   one where the scope may be left out (an empty scope answer).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,8 @@
 #include "check/check.h"
 #include "check/run.h"
 #include "convention/convention.h"
+#include "convention/header.h"
+#include "convention/rules.h"
 #include "fuzz/check.h"
 
 namespace {
@@ -29,16 +32,21 @@ namespace {
 using gitcmt::Commit;
 
 void CheckHeaderReadings(std::string_view line) {
-  for (size_t reading = 0; reading < 4; ++reading) {
-    std::optional<gitcmt::Header> header = gitcmt::ParseHeader(line, reading);
-    if (!header) break;
-    std::string again = std::string(header->type) + "(" +
-                        std::string(header->scope) + ")" +
-                        (header->breaking ? "!" : "") + ":";
+  gitcmt::HeaderReadings readings(line);
+  size_t count = 0;
+  while (std::optional<gitcmt::Header> header = readings.Next()) {
+    std::string again(header->type);
+    if (header->scoped) again += "(" + std::string(header->scope) + ")";
+    again += header->breaking ? "!:" : ":";
     if (!header->subject.empty() || !line.ends_with(':')) {
       again += " " + std::string(header->subject);
     }
     FUZZ_CHECK(again == line);
+    ++count;
+  }
+  if (std::optional<gitcmt::Header> general = gitcmt::ReadHeader(line)) {
+    FUZZ_CHECK(count > 0);
+    FUZZ_CHECK(gitcmt::IsTypeWord(general->type));
   }
 }
 
@@ -62,7 +70,8 @@ class OneCommit : public gitcmt::LogSource {
 
 // The status of the message checks: the hook with and without an editor
 // (git's settings left at their defaults), and the range.
-std::vector<int> CheckBothWays(const std::string& message) {
+std::vector<int> CheckBothWays(const std::string& message,
+                               const gitcmt::Convention& convention) {
   std::vector<int> statuses;
   for (bool editor : {true, false}) {
     std::ostringstream err;
@@ -74,11 +83,12 @@ std::vector<int> CheckBothWays(const std::string& message) {
           output.clear();
           return std::nullopt;
         }};
-    statuses.push_back(gitcmt::CheckMessageText("m", message, system, err));
+    statuses.push_back(
+        gitcmt::CheckMessageText("m", message, system, convention, err));
   }
   OneCommit log(message);
   std::ostringstream err;
-  statuses.push_back(gitcmt::CheckLog("r", log, false, err));
+  statuses.push_back(gitcmt::CheckLog("r", log, false, convention, err));
   return statuses;
 }
 
@@ -95,13 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckHeaderReadings(input.substr(0, input.find('\n')));
 
-  if (std::optional<Commit> read = gitcmt::ParseCommit(input)) {
+  static const gitcmt::Convention optional_scope = [] {
+    gitcmt::Convention convention = gitcmt::DefaultConvention();
+    convention.scope_required = false;
+    return convention;
+  }();
+  const gitcmt::Convention& convention =
+      size % 2 == 0 ? gitcmt::DefaultConvention() : optional_scope;
+
+  if (std::optional<Commit> read = gitcmt::ParseCommit(input, convention)) {
     const std::string message = gitcmt::GenerateCommit(*read);
-    std::optional<Commit> again = gitcmt::ParseCommit(message);
+    std::optional<Commit> again = gitcmt::ParseCommit(message, convention);
     FUZZ_CHECK(again.has_value());
     FUZZ_CHECK(gitcmt::GenerateCommit(*again) == message);
   }
-  for (int status : CheckBothWays(input)) {
+  for (int status : CheckBothWays(input, convention)) {
     FUZZ_CHECK(status == 0 || status == 1);
   }
 
@@ -123,19 +141,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
   }
-  const size_t type = parts[0].empty()
-                          ? 0
-                          : static_cast<unsigned char>(parts[0][0]) %
-                                gitcmt::CommitTypes.size();
-  const Commit commit{gitcmt::CommitTypes[type],
-                      Answer(parts[1]).value_or("x"),
+  const size_t type =
+      parts[0].empty()
+          ? 0
+          : static_cast<unsigned char>(parts[0][0]) % convention.types.size();
+  const std::string no_scope = convention.scope_required ? "x" : "";
+  const Commit commit{convention.types[type],
+                      Answer(parts[1]).value_or(no_scope),
                       Answer(parts[2]).value_or("x"),
                       Answer(parts[3]),
                       Answer(parts[4]),
                       Answer(parts[5])};
   const std::string message = gitcmt::GenerateCommit(commit);
-  for (int status : CheckBothWays(message)) FUZZ_CHECK(status == 0);
-  std::optional<Commit> read = gitcmt::ParseCommit(message);
+  for (int status : CheckBothWays(message, convention)) {
+    FUZZ_CHECK(status == 0);
+  }
+  std::optional<Commit> read = gitcmt::ParseCommit(message, convention);
   FUZZ_CHECK(read.has_value());
   FUZZ_CHECK(gitcmt::GenerateCommit(*read) == message);
   return 0;

@@ -13,8 +13,9 @@
 // Properties: nothing crashes; every answer is a part of the input, found
 // after the one before it, without a line feed and without white space at
 // its ends; the required answers are not empty, and the optional ones are
-// absent rather than empty; InputType returns a catalogue entry, or nullptr
-// only when the input has ended, and so do the other required questions.
+// absent rather than empty; InputType returns an entry of the convention, or
+// nullptr only when the input has ended, and so do the other required
+// questions.
 // When no piece size is 0, the answers are also those of a plain model that
 // splits the whole input into lines: how the input is cut into reads must
 // not change what is read.
@@ -104,9 +105,9 @@ Answers Model(std::string_view text) {
         digits[zeros] <= '8') {
       answers.type = digits[zeros] - '1';
     }
-    for (size_t i = 0; i < gitcmt::CommitTypes.size(); ++i) {
-      if (answer == gitcmt::CommitTypes[i].Name)
-        answers.type = static_cast<int>(i);
+    const auto& types = gitcmt::DefaultConvention().types;
+    for (size_t i = 0; i < types.size(); ++i) {
+      if (answer == types[i].Name) answers.type = static_cast<int>(i);
     }
     if (answers.type >= 0) break;
     if (ended) return answers;
@@ -144,21 +145,24 @@ Answers Run(gitcmt::StdinReader& reader, std::ostream& out,
             std::string_view text) {
   Answers answers;
   size_t from = 0;
-  const gitcmt::CommitType* type = gitcmt::InputType(reader, out);
+  const gitcmt::Convention& convention = gitcmt::DefaultConvention();
+  const gitcmt::CommitType* type = gitcmt::InputType(reader, out, convention);
   if (type == nullptr) {
     FUZZ_CHECK(reader.Ended());
     return answers;
   }
-  FUZZ_CHECK(type >= gitcmt::CommitTypes.data() &&
-             type < gitcmt::CommitTypes.data() + gitcmt::CommitTypes.size());
-  answers.type = static_cast<int>(type - gitcmt::CommitTypes.data());
+  const auto* first = convention.types.data();
+  FUZZ_CHECK(type >= first && type < first + convention.types.size());
+  answers.type =
+      static_cast<int>(static_cast<const gitcmt::TypeRule*>(type) - first);
 
-  const auto required = {gitcmt::InputScope, gitcmt::InputSubject};
   const auto optional = {gitcmt::InputBody, gitcmt::InputBreakingChange,
                          gitcmt::InputCloses};
   int i = 0;
-  for (auto ask : required) {
-    std::optional<std::string> answer = ask(reader, out);
+  for (int required = 0; required < 2; ++required) {
+    std::optional<std::string> answer =
+        required == 0 ? gitcmt::InputScope(reader, out, convention)
+                      : gitcmt::InputSubject(reader, out, convention, "");
     if (!answer) {
       FUZZ_CHECK(reader.Ended());
       return answers;

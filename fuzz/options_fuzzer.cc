@@ -201,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                line.starts_with("不能同时使用 -") ||
                line.starts_with("-check 不接受其他参数: \"") ||
                line.starts_with("-check-range 不接受其他参数: \"") ||
+               line.starts_with("-init 不接受其他参数: \"") ||
                line.starts_with("-changelog 不接受其他参数: \"") ||
                line.starts_with("-next-version 不接受其他参数: \"") ||
                line.starts_with("-bump 不接受其他参数: \""));

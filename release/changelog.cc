@@ -3,17 +3,10 @@
 
 #include <algorithm>
 
-#include "convention/convention.h"
-
 namespace gitcmt {
 namespace {
 
 constexpr size_t kShortId = 7;
-
-std::string_view TypeDescription(std::string_view name) {
-  const CommitType* type = FindCommitType(name);
-  return type == nullptr ? std::string_view{} : type->Description;
-}
 
 void AppendId(std::string& out, std::string_view id,
               const std::optional<Links>& links) {
@@ -43,44 +36,69 @@ void AppendIssue(std::string& out, std::string_view number,
   out += ')';
 }
 
-}  // namespace
-
-std::string_view GroupTitle(ChangeGroup group) {
-  switch (group) {
-    case ChangeGroup::kBreaking:
-      return "不兼容的变动";
-    case ChangeGroup::kFeat:
-      return TypeDescription("feat");
-    case ChangeGroup::kFix:
-      return TypeDescription("fix");
-    case ChangeGroup::kPerf:
-      return TypeDescription("perf");
-    case ChangeGroup::kRevert:
-      return "撤销";
+// Appends `words`, with each "#N" in them a link to issue N when there are
+// links; a "#" inside a word ("C#2", "&#12;") is left as it is.
+void AppendWords(std::string& out, std::string_view words,
+                 const std::optional<Links>& links) {
+  if (!links) {
+    out += words;
+    return;
   }
-  return {};
+  auto is_word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= '0' && c <= '9') || c == '_' || c == '&' || c == '[';
+  };
+  size_t done = 0;
+  for (size_t at = words.find('#'); at != std::string_view::npos;
+       at = words.find('#', at + 1)) {
+    size_t end = at + 1;
+    while (end < words.size() && words[end] >= '0' && words[end] <= '9') ++end;
+    if (end == at + 1 || (at > 0 && is_word(words[at - 1])) ||
+        (end < words.size() && is_word(words[end]))) {
+      continue;
+    }
+    out += words.substr(done, at - done);
+    AppendIssue(out, words.substr(at + 1, end - at - 1), links);
+    done = end;
+    at = end - 1;
+  }
+  out += words.substr(done);
 }
 
-std::vector<ChangeGroup> GroupsOf(const CommitNote& note) {
+}  // namespace
+
+ChangeGroups::ChangeGroups(const Convention& convention)
+    : texts_(convention.texts) {
+  titles_.emplace_back("不兼容的变动");
+  for (const TypeRule& type : convention.types) {
+    if (type.changelog.empty()) continue;
+    if (std::find(titles_.begin(), titles_.end(), type.changelog) ==
+        titles_.end()) {
+      titles_.push_back(type.changelog);
+    }
+  }
+  titles_.emplace_back("撤销");
+}
+
+std::vector<ChangeGroup> ChangeGroups::Of(const CommitNote& note) const {
   std::vector<ChangeGroup> groups;
   if (note.kind == CommitNote::Kind::kRevert) {
-    groups.push_back(ChangeGroup::kRevert);
+    groups.push_back(Revert());
     return groups;
   }
-  if (note.kind != CommitNote::Kind::kChange || note.type == nullptr) {
-    return groups;
+  if (note.kind != CommitNote::Kind::kChange) return groups;
+  if (note.breaking) groups.push_back(kBreaking);
+  if (note.HasTypeSection()) {
+    auto title =
+        std::find(titles_.begin() + 1, titles_.end() - 1, note.type->changelog);
+    groups.push_back(static_cast<ChangeGroup>(title - titles_.begin()));
   }
-  if (note.breaking) groups.push_back(ChangeGroup::kBreaking);
-  const std::string_view name = note.type->Name;
-  if (name == "feat") groups.push_back(ChangeGroup::kFeat);
-  if (name == "fix") groups.push_back(ChangeGroup::kFix);
-  if (name == "perf") groups.push_back(ChangeGroup::kPerf);
   return groups;
 }
 
 std::string PackEntry(const CommitNote& note, ChangeGroup group) {
   std::string packed;
-  if (group == ChangeGroup::kRevert) {
+  if (note.kind == CommitNote::Kind::kRevert) {
     packed += '\0';
     packed += note.revert_header;
     packed += '\0';
@@ -88,8 +106,8 @@ std::string PackEntry(const CommitNote& note, ChangeGroup group) {
   }
   packed += note.scope;
   packed += '\0';
-  packed += group == ChangeGroup::kBreaking && note.breaking ? *note.breaking
-                                                             : note.subject;
+  packed += group == ChangeGroups::kBreaking && note.breaking ? *note.breaking
+                                                              : note.subject;
   packed += '\0';
   for (size_t i = 0; i < note.closes.size(); ++i) {
     if (i > 0) packed += ',';
@@ -107,19 +125,19 @@ void AppendEntry(std::string& out, std::string_view packed, ChangeGroup group,
   std::string_view closes = packed.substr(second + 1);
   out += "- ";
   std::string_view more;
-  if (group == ChangeGroup::kBreaking) {
+  if (group == ChangeGroups::kBreaking) {
     const size_t feed = words.find('\n');
     if (feed != std::string_view::npos) {
       more = words.substr(feed + 1);
       words = words.substr(0, feed);
     }
   }
-  if (group != ChangeGroup::kRevert) {
+  if (!scope.empty()) {
     out += "**";
     out += scope;
     out += ":** ";
   }
-  out += words;
+  AppendWords(out, words, links);
   out += " (";
   AppendId(out, id, links);
   out += ')';
@@ -204,7 +222,7 @@ void ChangelogSections::Body(Iterator begin, Iterator end, const IdOf& id_of,
   for (auto it = begin; it != end; ++it) {
     if (it == begin || it->group != (it - 1)->group) {
       out += "\n### ";
-      out += GroupTitle(it->group);
+      out += groups_.Title(it->group);
       out += "\n\n";
     }
     AppendEntry(out, std::string_view(text_).substr(it->offset, it->size),

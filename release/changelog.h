@@ -4,9 +4,9 @@
 //
 // Calling sequence:
 //
-//   ChangelogSections sections;
-//   sections.Add(commit_number, ChangeGroup::kFeat,
-//                PackEntry(note, ChangeGroup::kFeat));
+//   ChangelogSections sections(ChangeGroups(convention));
+//   for (ChangeGroup group : groups.Of(note))
+//     sections.Add(commit_number, group, PackEntry(note, group));
 //   ...
 //   sections.Assign(section_of);       // once all are added
 //   sections.Write(headings, ..., emit);  // newest section first
@@ -16,40 +16,65 @@
 #define RELEASE_CHANGELOG_H_
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "convention/rules.h"
 #include "release/links.h"
 #include "release/notes.h"
 
 namespace gitcmt {
 
-/// The groups of a section, in the order they are written.
-enum class ChangeGroup : uint8_t { kBreaking, kFeat, kFix, kPerf, kRevert };
+/// A group of a section's entries, by its place in the order of
+/// `ChangeGroups`.
+using ChangeGroup = uint32_t;
 
-/// The heading of the group, without "### ": the catalogue's descriptions
-/// for feat, fix and perf.
-[[nodiscard]] std::string_view GroupTitle(ChangeGroup group);
+/// The groups of a section under a convention, in the order they are
+/// written: breaking changes ("不兼容的变动"), then one for each changelog
+/// title of the convention's types, in the order the types first give it
+/// (two types with one title share its group), then reverts ("撤销").
+class ChangeGroups {
+ public:
+  static constexpr ChangeGroup kBreaking = 0;
 
-/// The groups `note` is listed in, in order: kBreaking for a breaking
-/// change, then its type's group, or kRevert.
-[[nodiscard]] std::vector<ChangeGroup> GroupsOf(const CommitNote& note);
+  explicit ChangeGroups(const Convention& convention = DefaultConvention());
 
-/// Returns what the entry of `note` in `group` (one of `GroupsOf`) is made
-/// of, packed into one short text for `AppendEntry`: its scope, its words
-/// (the subject; under kBreaking the note; under kRevert the revert's
-/// header) and the issues it closes.
+  /// The group of reverts.
+  [[nodiscard]] ChangeGroup Revert() const {
+    return static_cast<ChangeGroup>(titles_.size() - 1);
+  }
+  /// The heading of `group`, without "### ".
+  [[nodiscard]] std::string_view Title(ChangeGroup group) const {
+    return titles_[group];
+  }
+  /// The groups `note` is listed in, in order: kBreaking for a breaking
+  /// change, then its type's group, or that of reverts.
+  [[nodiscard]] std::vector<ChangeGroup> Of(const CommitNote& note) const;
+
+ private:
+  std::vector<std::string_view> titles_;
+  std::shared_ptr<const std::deque<std::string>> texts_;
+};
+
+/// Returns what the entry of `note` in `group` (one of `ChangeGroups::Of`)
+/// is made of, packed into one short text for `AppendEntry`: its scope, its
+/// words (the subject; under kBreaking the note; for a revert its header)
+/// and the issues it closes.
 [[nodiscard]] std::string PackEntry(const CommitNote& note, ChangeGroup group);
 
 /// Appends the entry that `packed` (from `PackEntry`) makes in `group` for
-/// the commit `id`: "- **SCOPE:** WORDS (ID)" and "，关闭 #12、#13" when it
-/// closes issues; under kBreaking the note's further lines follow on lines
-/// of their own indented by two spaces; under kRevert the revert's header
-/// stands alone, without scope. The id is the first 7 characters of `id`;
-/// with `links`, the id and the issues are links. A line feed ends it.
+/// the commit `id`: "- **SCOPE:** WORDS (ID)", or "- WORDS (ID)" without a
+/// scope (a revert's header stands so), and "，关闭 #12、#13" when it closes
+/// issues; under kBreaking the note's further lines follow on lines of
+/// their own indented by two spaces. The id is the first 7 characters of
+/// `id`; with `links`, the id, the issues it closes and each "#N" of its
+/// words are links. A line feed ends it.
 void AppendEntry(std::string& out, std::string_view packed, ChangeGroup group,
                  std::string_view id, const std::optional<Links>& links);
 
@@ -74,6 +99,12 @@ void AppendEntry(std::string& out, std::string_view packed, ChangeGroup group,
 /// few dozen bytes, and laid out only as it is written.
 class ChangelogSections {
  public:
+  explicit ChangelogSections(ChangeGroups groups = ChangeGroups())
+      : groups_(std::move(groups)) {}
+
+  /// The groups the entries are put in.
+  [[nodiscard]] const ChangeGroups& groups() const { return groups_; }
+
   /// The section of entries that are not written.
   static constexpr uint32_t kDropped = 0xFFFFFFFF;
 
@@ -123,6 +154,7 @@ class ChangelogSections {
             const std::optional<Links>& links, std::string& out,
             const Emit* emit) const;
 
+  ChangeGroups groups_;
   std::vector<Item> items_;
   std::string text_;
   bool sorted_ = true;

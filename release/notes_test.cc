@@ -170,7 +170,72 @@ TEST(ReadCommitNote, ReadsRevertsAndFullWidthHeaders) {
   const CommitNote wide = ReadCommitNote("feat(排版)：支持竖排\n", 1);
   EXPECT_EQ(wide.kind, Kind::kNonConforming);
   EXPECT_TRUE(wide.full_width);
-  EXPECT_FALSE(ReadCommitNote("feat: no scope\n", 1).full_width);
+  EXPECT_FALSE(ReadCommitNote("feat no scope\n", 1).full_width);
+}
+
+// Every history in the general convention is read, whatever the team
+// enforces: scope-less headers, types of any case and outside the eight,
+// breaking changes of any type, and reverts written as a type.
+TEST(ReadCommitNote, TheGeneralConvention) {
+  struct Case {
+    std::string message;
+    Kind kind;
+    std::string type;  // the convention's, "" when it has none
+    std::string scope, subject;
+    bool breaking;
+    bool shows;
+    Bump bump;
+  };
+  const Case cases[] = {
+      {"feat: add list\n", Kind::kChange, "feat", "", "add list", false, true,
+       Bump::kMinor},
+      {"Feat(UI): add list\n", Kind::kChange, "feat", "UI", "add list", false,
+       true, Bump::kMinor},
+      {"fix: crash (#12)\n", Kind::kChange, "fix", "", "crash (#12)", false,
+       true, Bump::kPatch},
+      {"feat!: drop v1\n", Kind::kChange, "feat", "", "drop v1", true, true,
+       Bump::kMajor},
+      {"chore!: drop node 16\n", Kind::kChange, "chore", "", "drop node 16",
+       true, true, Bump::kMajor},
+      {"ci: cache\n", Kind::kChange, "", "", "cache", false, false,
+       Bump::kNone},
+      {"build(deps): bump x\n\nBREAKING-CHANGE: needs y\n", Kind::kChange, "",
+       "deps", "bump x", true, true, Bump::kMajor},
+      {"revert: feat(x): y\n\nThis reverts commit abc123.\n", Kind::kRevert, "",
+       "", "", false, true, Bump::kPatch},
+      {"feat(): x\n", Kind::kNonConforming, "", "", "", false, false,
+       Bump::kNone},
+      {"add things\n", Kind::kNonConforming, "", "", "", false, false,
+       Bump::kNone},
+      {"chore(release): v1.4.0\n", Kind::kLeftOut, "", "", "", false, false,
+       Bump::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const CommitNote note = ReadCommitNote(c.message, 1);
+    EXPECT_EQ(note.kind, c.kind);
+    EXPECT_EQ(note.type == nullptr ? "" : std::string(note.type->Name), c.type);
+    EXPECT_EQ(note.scope, c.scope);
+    EXPECT_EQ(note.subject, c.subject);
+    EXPECT_EQ(note.breaking.has_value(), c.breaking);
+    EXPECT_EQ(note.Shows(), c.shows);
+    EXPECT_EQ(note.CallsFor(), c.bump);
+  }
+  const CommitNote revert =
+      ReadCommitNote("revert: feat(x): y\n\nThis reverts commit abc123.\n", 1);
+  EXPECT_EQ(revert.revert_header, "revert: feat(x): y");
+  EXPECT_EQ(revert.reverted, "abc123");
+  EXPECT_TRUE(ReadCommitNote("feat：支持竖排\n", 1).full_width);
+}
+
+// A team's types give their own sections and releases.
+TEST(ReadCommitNote, UnderATeamsConvention) {
+  Convention team = DefaultConvention();
+  team.types.push_back({{"deps", "依赖更新"}, "依赖", Bump::kPatch});
+  const CommitNote note = ReadCommitNote("deps: bump x\n", 1, team);
+  EXPECT_TRUE(note.Shows());
+  EXPECT_EQ(note.CallsFor(), Bump::kPatch);
+  EXPECT_FALSE(ReadCommitNote("deps: bump x\n", 1).Shows());
 }
 
 }  // namespace

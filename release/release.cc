@@ -40,18 +40,6 @@ std::string UnpackDate(uint32_t value) {
   return date;
 }
 
-Bump BumpOf(const CommitNote& note) {
-  if (note.kind == CommitNote::Kind::kRevert) return Bump::kPatch;
-  if (note.kind != CommitNote::Kind::kChange || note.type == nullptr) {
-    return Bump::kNone;
-  }
-  if (note.breaking) return Bump::kMajor;
-  if (note.type->Name == "feat") return Bump::kMinor;
-  if (note.type->Name == "fix" || note.type->Name == "perf")
-    return Bump::kPatch;
-  return Bump::kNone;
-}
-
 }  // namespace
 
 std::vector<VersionTag> ParseTagList(std::string_view output) {
@@ -90,24 +78,13 @@ const VersionTag* FindTag(std::span<const VersionTag> tags,
   return nullptr;
 }
 
-ReleaseLog::ReleaseLog(std::optional<Links> links) : links_(std::move(links)) {}
+ReleaseLog::ReleaseLog(std::optional<Links> links, const Convention& convention)
+    : links_(std::move(links)),
+      convention_(convention),
+      sections_(ChangeGroups(convention)) {}
 
 void ReleaseLog::Feed(std::string_view chunk) {
-  while (!chunk.empty()) {
-    const size_t end = chunk.find('\0');
-    if (end == std::string_view::npos) {
-      record_.append(chunk);
-      return;
-    }
-    if (record_.empty()) {
-      TakeRecord(chunk.substr(0, end));
-    } else {
-      record_.append(chunk.substr(0, end));
-      TakeRecord(record_);
-      record_.clear();
-    }
-    chunk.remove_prefix(end + 1);
-  }
+  records_.Feed(chunk, [this](std::string_view record) { TakeRecord(record); });
 }
 
 void ReleaseLog::TakeRecord(std::string_view record) {
@@ -146,20 +123,20 @@ void ReleaseLog::Take(std::string_view id, std::string_view date,
     rest.remove_prefix(space == std::string_view::npos ? rest.size()
                                                        : space + 1);
   }
-  const CommitNote note = ReadCommitNote(message, count);
+  const CommitNote note = ReadCommitNote(message, count, convention_);
   if (note.kind == CommitNote::Kind::kNonConforming) {
     ++non_conforming_;
     if (note.full_width) ++full_width_;
     return;
   }
   if (!note.Shows()) return;
-  for (ChangeGroup group : GroupsOf(note)) {
+  for (ChangeGroup group : sections_.groups().Of(note)) {
     sections_.Add(number, group, PackEntry(note, group));
   }
   if (note.kind == CommitNote::Kind::kRevert && !note.reverted.empty()) {
     reverts_.emplace_back(number, note.reverted);
   }
-  if (Bump bump = BumpOf(note); bump != Bump::kNone) {
+  if (Bump bump = note.CallsFor(); bump != Bump::kNone) {
     bumps_.emplace_back(number, bump);
   }
 }

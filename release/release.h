@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/output.h"
 #include "release/changelog.h"
 #include "release/history.h"
 #include "release/links.h"
@@ -70,14 +71,16 @@ inline constexpr std::string_view kLogFormat = "%m%H %cs %P%n%B";
 /// The commits of one listing, read as they arrive.
 class ReleaseLog {
  public:
-  explicit ReleaseLog(std::optional<Links> links);
+  /// Reads the commits under `convention`, which must outlive the log.
+  explicit ReleaseLog(std::optional<Links> links,
+                      const Convention& convention = DefaultConvention());
 
   /// Takes the next chunk of `git log -z --format=<kLogFormat>`. Boundary
   /// commits (mark "-", with --boundary) are only noted.
   void Feed(std::string_view chunk);
 
   /// Whether a commit has begun but not ended.
-  [[nodiscard]] bool Pending() const { return !record_.empty(); }
+  [[nodiscard]] bool Pending() const { return records_.Pending(); }
 
   /// Takes one listed commit: its id, its committer date (YYYY-MM-DD), its
   /// parents' ids separated by spaces, and its message.
@@ -107,8 +110,8 @@ class ReleaseLog {
     return boundary_;
   }
 
-  /// How many listed commits do not follow the convention, and how many of
-  /// those only for full-width punctuation.
+  /// How many listed commits have a header outside the general convention,
+  /// and how many of those only for full-width punctuation.
   [[nodiscard]] size_t non_conforming() const { return non_conforming_; }
   [[nodiscard]] size_t full_width() const { return full_width_; }
 
@@ -141,7 +144,8 @@ class ReleaseLog {
   void TakeRecord(std::string_view record);
 
   std::optional<Links> links_;
-  std::string record_;
+  const Convention& convention_;
+  RecordSplitter records_;
   CommitGraph graph_;
   ChangelogSections sections_;
   // The reverts and the commits they name; what each commit calls for.

@@ -29,12 +29,6 @@ constexpr std::string_view kNotReleased = "，未发布新版本";
 constexpr std::string_view kShallow =
     "仓库是浅克隆，历史不完整：请先运行 git fetch --unshallow --tags";
 
-void WriteLine(std::ostream& stream, std::string text) {
-  text += '\n';
-  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-  stream.flush();
-}
-
 // Runs git with `args` and gives its output without the line feed at its
 // end; a failure when git cannot run or fails.
 std::optional<Failure> AskGit(const std::vector<std::string>& args,
@@ -277,14 +271,14 @@ std::string Today() {
 
 }  // namespace
 
-int WriteChangelog(std::string_view path, std::ostream& out,
-                   std::ostream& err) {
+int WriteChangelog(std::string_view path, const Convention& convention,
+                   std::ostream& out, std::ostream& err) {
   // The tags are read first, not beside the listing: a git reading the
   // tagged objects maps much of the pack, and two such gits at once would
   // double what the listing costs in memory.
   std::vector<VersionTag> tags;
   if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
-  ReleaseLog log(ReadLinks());
+  ReleaseLog log(ReadLinks(), convention);
   if (path == "-") {
     if (auto failure = ListCommits({}, false, log)) {
       return CannotRead(*failure, err);
@@ -323,7 +317,8 @@ int WriteChangelog(std::string_view path, std::ostream& out,
   return 0;
 }
 
-int PrintNextVersion(std::ostream& out, std::ostream& err) {
+int PrintNextVersion(const Convention& convention, std::ostream& out,
+                     std::ostream& err) {
   std::vector<VersionTag> tags;
   if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
   // First what no version tag reaches. When a boundary of that listing is
@@ -332,7 +327,7 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
   std::vector<std::string> excluded;
   excluded.reserve(tags.size());
   for (const VersionTag& tag : tags) excluded.push_back(tag.commit);
-  auto log = std::make_unique<ReleaseLog>(std::nullopt);
+  auto log = std::make_unique<ReleaseLog>(std::nullopt, convention);
   if (auto failure = ListCommits(excluded, true, *log)) {
     return CannotRead(*failure, err);
   }
@@ -360,7 +355,7 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
     exact = exact && found;
   }
   if (!exact) {
-    log = std::make_unique<ReleaseLog>(std::nullopt);
+    log = std::make_unique<ReleaseLog>(std::nullopt, convention);
     if (auto failure = ListCommits(releases, false, *log)) {
       return CannotRead(*failure, err);
     }
@@ -378,7 +373,8 @@ int PrintNextVersion(std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
+int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
+                std::ostream& err) {
   std::string top;
   if (auto failure = AskGit({"rev-parse", "--show-toplevel"}, top)) {
     return CannotRead(*failure, err);
@@ -417,7 +413,7 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const std::optional<Links> links = ReadLinks();
-  ReleaseLog log(links);
+  ReleaseLog log(links, convention);
   if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
   if (CutShort(log, err)) return 2;
   log.Finish(tags);
@@ -460,7 +456,8 @@ int BumpRelease(bool sign, std::ostream& out, std::ostream& err) {
                        std::string(kNotReleased));
     return 1;
   }
-  const Commit release{.Type = *FindCommitType("chore"),
+  // Passes every team's check: see IsSkippedHeader.
+  const Commit release{.Type = *DefaultConvention().FindType("chore"),
                        .Scope = "release",
                        .Subject = name,
                        .Body = std::nullopt,

@@ -22,21 +22,26 @@
 #include <ostream>
 #include <string_view>
 
+#include "convention/rules.h"
+
 namespace gitcmt {
 
 /// `-changelog FILE`: writes the changelog to `out` for "-", or updates the
 /// file `path` in place.
-[[nodiscard]] int WriteChangelog(std::string_view path, std::ostream& out,
-                                 std::ostream& err);
+[[nodiscard]] int WriteChangelog(std::string_view path,
+                                 const Convention& convention,
+                                 std::ostream& out, std::ostream& err);
 
 /// `-next-version`: prints the next version's tag name.
-[[nodiscard]] int PrintNextVersion(std::ostream& out, std::ostream& err);
+[[nodiscard]] int PrintNextVersion(const Convention& convention,
+                                   std::ostream& out, std::ostream& err);
 
 /// `-bump`: updates CHANGELOG.md at the top of the work tree, commits it
 /// alone as "chore(release): TAG" (signed when `sign`), and tags that commit
 /// with an annotated tag (signed when `sign`) whose message is the release's
 /// section.
-[[nodiscard]] int BumpRelease(bool sign, std::ostream& out, std::ostream& err);
+[[nodiscard]] int BumpRelease(bool sign, const Convention& convention,
+                              std::ostream& out, std::ostream& err);
 
 }  // namespace gitcmt
 

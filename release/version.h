@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "convention/rules.h"
+
 namespace gitcmt {
 
 /// A version, as a tag names it.
@@ -51,9 +53,6 @@ struct Version {
 /// below a longer one it begins). The prefix and the build part do not
 /// count. Returns a negative number, 0 or a positive number.
 [[nodiscard]] int ComparePrecedence(const Version& a, const Version& b);
-
-/// What the changes since a version call for.
-enum class Bump { kNone, kPatch, kMinor, kMajor };
 
 /// Returns the version after `base` for `bump` (which is not kNone), with
 /// `base`'s prefix and without pre-release or build parts: kMajor raises the

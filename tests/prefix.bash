@@ -29,17 +29,21 @@ setup_user() {
 }
 
 # expect_prefix_files STATIC MANUAL: the prefix holds the program, the
-# manual page as MANUAL (its path under share/man/man1), the three
-# completions and the documents, the same as in the sources, and nothing
-# else; with STATIC ON also the notices of the libraries linked in.
+# manual pages as MANUAL (their name under share/man/man1 and
+# share/man/zh_CN/man1), the three completions and the documents, the same as
+# in the sources, and nothing else; with STATIC ON also the notices of the
+# libraries linked in.
 expect_prefix_files() {
-  local static=$1 manual=$2
+  local static=$1 manual=$2 source page
   [[ -x $PREFIX/bin/git-cmt ]]
-  if [[ $manual == *.gz ]]; then
-    cmp "$SOURCE_DIR/doc/git-cmt.1" <(gzip -dc "$PREFIX/share/man/man1/$manual")
-  else
-    cmp "$SOURCE_DIR/doc/git-cmt.1" "$PREFIX/share/man/man1/$manual"
-  fi
+  for source in git-cmt.1:man1 git-cmt.zh_CN.1:zh_CN/man1; do
+    page=$PREFIX/share/man/${source#*:}/$manual
+    if [[ $manual == *.gz ]]; then
+      cmp "$SOURCE_DIR/doc/${source%:*}" <(gzip -dc "$page")
+    else
+      cmp "$SOURCE_DIR/doc/${source%:*}" "$page"
+    fi
+  done
   cmp "$SOURCE_DIR/contrib/completion/git-cmt.bash" \
     "$PREFIX/share/bash-completion/completions/git-cmt"
   cmp "$SOURCE_DIR/contrib/completion/_git-cmt" \
@@ -49,6 +53,7 @@ expect_prefix_files() {
   cmp "$SOURCE_DIR/contrib/completion/git-cmt-git.fish" \
     "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish"
   cmp "$SOURCE_DIR/README.md" "$PREFIX/share/doc/git-cmt/README.md"
+  cmp "$SOURCE_DIR/README.zh-CN.md" "$PREFIX/share/doc/git-cmt/README.zh-CN.md"
   cmp "$SOURCE_DIR/LICENSE" "$PREFIX/share/doc/git-cmt/LICENSE"
   local notices=()
   [[ $static != ON ]] || notices=("$PREFIX/share/doc/git-cmt/THIRD-PARTY-NOTICES")
@@ -56,10 +61,12 @@ expect_prefix_files() {
   [[ $(sort <<<"$output") == "$(printf '%s\n' "$PREFIX/bin/git-cmt" \
     "$PREFIX/share/bash-completion/completions/git-cmt" \
     "$PREFIX/share/doc/git-cmt/LICENSE" \
-    "$PREFIX/share/doc/git-cmt/README.md" "${notices[@]}" \
+    "$PREFIX/share/doc/git-cmt/README.md" \
+    "$PREFIX/share/doc/git-cmt/README.zh-CN.md" "${notices[@]}" \
     "$PREFIX/share/fish/vendor_completions.d/git-cmt.fish" \
     "$PREFIX/share/fish/vendor_conf.d/git-cmt.fish" \
     "$PREFIX/share/man/man1/$manual" \
+    "$PREFIX/share/man/zh_CN/man1/$manual" \
     "$PREFIX/share/zsh/vendor-completions/_git-cmt")" ]]
 }
 
@@ -81,7 +88,10 @@ expect_git_cmt_works() {
 # PATH, and git cmt --help opens it, with no word on standard error: in a
 # UTF-8 locale all of it, in the C and POSIX locales (whose character set
 # has no Chinese) all but its Chinese text, after a line that tells how to
-# see that too.
+# see that too. man -L zh_CN finds and shows the Chinese page the same way
+# (in the C locale only the line that tells how to read it), and so does
+# git cmt --help in a Chinese session, LANG=zh_CN.UTF-8, with the locale
+# made in a scratch directory (LOCPATH), as the machine need not have it.
 expect_manual_found() {
   run man -w git-cmt
   [[ $status -eq 0 && $output == "$PREFIX/share/man/man1/$1" ]]
@@ -104,4 +114,35 @@ expect_manual_found() {
       [[ $output != *'新的功能'* && $page == *"$hint"* ]]
     fi
   done
+
+  run man -L zh_CN -w git-cmt
+  [[ $status -eq 0 && $output == "$PREFIX/share/man/zh_CN/man1/$1" ]]
+  hint='LC_ALL=C.UTF-8 man -L zh_CN git-cmt'
+  for locale in C.UTF-8 C; do
+    run --separate-stderr env LC_ALL="$locale" MANPAGER=cat PAGER=cat \
+      MANWIDTH=80 man -L zh_CN git-cmt
+    [[ $status -eq 0 && -z $stderr ]] || {
+      echo "man -L zh_CN, LC_ALL=$locale: status $status, standard error: $stderr" >&2
+      return 1
+    }
+    [[ ${lines[0]} == GIT-CMT\(1\)* ]]
+    page=$(tr -s ' \n' '  ' <<<"$output")
+    if [[ $locale == C.UTF-8 ]]; then
+      [[ $output == *'git-cmt - 通过简短的问答'* && $output == *'退出状态'* ]]
+      [[ $output == *'MIT 许可证'* && $page != *"$hint"* ]]
+    else
+      [[ $page == *"$hint"* && $output != *'退出状态'* ]]
+    fi
+  done
+
+  mkdir -p "$BATS_TEST_TMPDIR/locale"
+  localedef -i zh_CN -f UTF-8 "$BATS_TEST_TMPDIR/locale/zh_CN.UTF-8"
+  run --separate-stderr env -u LC_ALL LOCPATH="$BATS_TEST_TMPDIR/locale" \
+    LANG=zh_CN.UTF-8 MANPAGER=cat PAGER=cat GIT_PAGER=cat MANWIDTH=80 \
+    git cmt --help
+  [[ $status -eq 0 && -z $stderr ]] || {
+    echo "LANG=zh_CN.UTF-8: status $status, standard error: $stderr" >&2
+    return 1
+  }
+  [[ ${lines[0]} == GIT-CMT\(1\)* && $output == *'git-cmt - 通过简短的问答'* ]]
 }

@@ -56,7 +56,7 @@ __git_cmt_complete() {
       return
       ;;
   esac
-  for name in amend S author check check-range retry changelog next-version bump; do
+  for name in amend S author check check-range init retry changelog next-version bump; do
     if [[ $hyphens$name == "$cur"* ]]; then
       COMPREPLY+=("$hyphens$name")
     fi

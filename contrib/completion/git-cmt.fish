@@ -65,6 +65,7 @@ function __git_cmt_complete
         {$hyphens}author 关于本软件开发者 \
         {$hyphens}check '检查 文件 中的提交信息是否符合约定' \
         {$hyphens}check-range '检查 范围 内每个提交的提交信息是否符合约定' \
+        {$hyphens}init '在仓库顶层写出 .git-cmt.toml，写明当前的约定供团队修改' \
         {$hyphens}retry 用上次未能提交的提交信息重新提交 \
         {$hyphens}changelog '把按约定生成的更新日志写入 文件（- 为标准输出）' \
         {$hyphens}next-version 打印按约定算出的下一个版本号 \

@@ -80,12 +80,12 @@ complete_line() {
 
 @test "git-cmt: options after one or two hyphens, git commit's once the options have ended" {
   check_table plain <<'EOF'
-git-cmt -|[-amend][-S][-author][-check][-check-range][-retry][-changelog][-next-version][-bump]
-git-cmt --|[--amend][--S][--author][--check][--check-range][--retry][--changelog][--next-version][--bump]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
+git-cmt --|[--amend][--S][--author][--check][--check-range][--init][--retry][--changelog][--next-version][--bump]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
-git-cmt -amend=false -|[-amend][-S][-author][-check][-check-range][-retry][-changelog][-next-version][-bump]
+git-cmt -amend=false -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
 git-cmt -x|
 git-cmt |
 git-cmt fix -|
@@ -96,11 +96,11 @@ EOF
 
 @test "git cmt: git's completion calls _git_cmt, which adds the trailing space" {
   check_table git <<'EOF'
-git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-retry ][-changelog ][-next-version ][-bump ]
-git cmt --|[--amend ][--S ][--author ][--check ][--check-range ][--retry ][--changelog ][--next-version ][--bump ]
+git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]
+git cmt --|[--amend ][--S ][--author ][--check ][--check-range ][--init ][--retry ][--changelog ][--next-version ][--bump ]
 git cmt --au|[--author ]
-git -C . cmt -amend -|[-amend ][-S ][-author ][-check ][-check-range ][-retry ][-changelog ][-next-version ][-bump ]
-git cmt -S=true -|[-amend ][-S ][-author ][-check ][-check-range ][-retry ][-changelog ][-next-version ][-bump ]
+git -C . cmt -amend -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]
+git cmt -S=true -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]
 git cmt fix -|
 git cmt -- -|
 EOF
@@ -108,9 +108,9 @@ EOF
 
 @test "bash-completion loads the installed file for git-cmt and for git cmt" {
   check_table loader <<'EOF'
-git-cmt -|[-amend][-S][-author][-check][-check-range][-retry][-changelog][-next-version][-bump]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
 git-cmt --am|[--amend]
-git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-retry ][-changelog ][-next-version ][-bump ]
+git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]
 git cmt --a|[--amend ][--author ]
 EOF
 }
@@ -121,16 +121,16 @@ EOF
   git branch topic
   touch message.txt
   check_table plain <<'EOF2'
-git-cmt -|[-amend][-S][-author][-check][-check-range][-retry][-changelog][-next-version][-bump]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
 git-cmt --c|[--check][--check-range][--changelog]
 git-cmt -r|[-retry]
 git-cmt -n|[-next-version]
 git-cmt --b|[--bump]
 git-cmt -changelog m|[message.txt]
-git-cmt -changelog - -|[-amend][-S][-author][-check][-check-range][-retry][-changelog][-next-version][-bump]
+git-cmt -changelog - -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
 git-cmt -check m|[message.txt]
 git-cmt --check -|
-git-cmt -check message.txt -|[-amend][-S][-author][-check][-check-range][-retry][-changelog][-next-version][-bump]
+git-cmt -check message.txt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
 git-cmt -check-range t|[topic]
 git-cmt -check=x -check-range m|[main]
 EOF2
@@ -139,7 +139,7 @@ git cmt --check-r|[--check-range ]
 git cmt -check m|[message.txt ]
 git cmt --changelog m|[message.txt ]
 git cmt -next|[-next-version ]
-git cmt -bump -|[-amend ][-S ][-author ][-check ][-check-range ][-retry ][-changelog ][-next-version ][-bump ]
+git cmt -bump -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]
 git cmt -check-range t|[topic ]
 git cmt -check-range main..t|[main..topic ]
 EOF2

@@ -74,6 +74,8 @@ set_usage() {
     \t检查 文件 中的提交信息是否符合约定
   -check-range 范围
     \t检查 范围 内每个提交的提交信息是否符合约定
+  -init
+    \t在仓库顶层写出 .git-cmt.toml，写明当前的约定供团队修改
   -next-version
     \t打印按约定算出的下一个版本号
   -retry

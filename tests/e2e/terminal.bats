@@ -971,3 +971,42 @@ stop_and_continue() {
     wait_for_screen "$Q_SCOPE"'ab^[[Dc'
   done
 }
+
+@test "a team's .git-cmt.toml at a terminal: Tab completes its eleventh type and a listed scope; an unlisted scope and a long header are asked again" {
+  stage_change
+  git commit -q -m 'feat(ui): a'
+  stage_change
+  {
+    for t in feat fix docs style refactor perf test chore ci build deps; do
+      printf '[[types]]\nname = "%s"\ndescription = "类型 %s"\n' "$t" "$t"
+    done
+    printf '[scope]\nvalues = ["界面", "cli"]\nothers = false\n'
+    printf '[header]\nmax-length = 20\n'
+  } > .git-cmt.toml
+  term_start 80 40
+  term_run
+  wait_for_screen '[11] deps:'
+  answer "$Q_TYPE" =de Tab
+  wait_for_screen $'[1] 界面\n[2] cli\n'
+  answer "$Q_SCOPE" =core
+  wait_for_screen "范围 'core' 不在 .git-cmt.toml 列出的范围中：界面、cli"
+  answer "$Q_SCOPE" =c Tab
+  answer "$Q_SUBJECT" =a_subject_too_long
+  wait_for_screen '头部超过 20 个字符（现为 29 个）'
+  answer "$Q_SUBJECT" =bump
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'deps(cli): bump'
+
+  # Without a required scope, Enter leaves it out.
+  printf '[scope]\nrequired = false\n' > .git-cmt.toml
+  stage_change
+  term_start 80 40
+  term_run
+  answer "$Q_TYPE" =2
+  answer '说明本次提交的影响范围(选填): '
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'fix: s'
+}

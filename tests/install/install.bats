@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # `cmake --install` of the build tree ($GIT_CMT_BUILD_DIR, with
 # $CMAKE_COMMAND) into a scratch prefix, and the installed copy used as a
-# user would: `git cmt` found on PATH and `git cmt --help` opening the manual
-# page. (tests/completion/ loads the completion from such a prefix.)
+# user would: `git cmt` found on PATH, `git cmt --help` opening the manual
+# page and `man -L zh_CN git-cmt` the Chinese one. (tests/completion/ loads the completion from such a prefix.)
 
 : "${BATS_TEST_TIMEOUT:=120}"
 
@@ -31,6 +31,6 @@ setup() {
   expect_git_cmt_works
 }
 
-@test "git cmt --help opens the installed manual page, which man finds through PATH" {
+@test "git cmt --help opens the installed manual page, and man -L zh_CN the Chinese one, which man finds through PATH" {
   expect_manual_found git-cmt.1
 }

@@ -3,7 +3,7 @@
 # The release tarball ($GIT_CMT_TARBALL, git-cmt-VERSION-linux-CPU.tar.gz)
 # unpacked as the README says, into a scratch prefix, and used from there as
 # a user would: `git cmt` found on PATH commits, `git cmt --help` opens the
-# manual page, and bash, zsh and fish complete `git cmt -` from the files
+# manual page (`man -L zh_CN git-cmt` the Chinese one), and bash, zsh and fish complete `git cmt -` from the files
 # under the prefix. With GIT_CMT_STATIC=ON (the default) the program must be
 # linked statically, as the release build links it, so that it runs on any
 # Linux distribution, and carry the notices of the libraries linked in.
@@ -60,13 +60,14 @@ setup() {
   grep -q '^/usr/share/common-licenses/LGPL-2\.1$' "$notices"
   grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$notices"
   grep -q 'libstdc++\.a.*, of the Debian packages\? .*libstdc++-[0-9]*-dev' "$notices"
+  grep -q '^toml++/toml\.h, of the Debian package libtomlplusplus-dev$' "$notices"
 }
 
 @test "git cmt runs the unpacked git-cmt: the author notice, and a commit from piped answers" {
   expect_git_cmt_works
 }
 
-@test "git cmt --help opens the unpacked manual page, which man finds through PATH" {
+@test "git cmt --help opens the unpacked manual page, and man -L zh_CN the Chinese one, which man finds through PATH" {
   expect_manual_found git-cmt.1.gz
 }
 
@@ -77,11 +78,11 @@ setup() {
     COMP_WORDS=(git cmt -) COMP_CWORD=2 COMP_LINE="git cmt -" COMP_POINT=9
     __git_func_wrap __git_main
     printf "[%s]" "${COMPREPLY[@]}"'
-  [[ $status -eq 0 && $output == '[-amend ][-S ][-author ][-check ][-check-range ][-retry ][-changelog ][-next-version ][-bump ]' ]]
+  [[ $status -eq 0 && $output == '[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]' ]]
 
   run env GIT_CMT_FPATH="$PREFIX/share/zsh/vendor-completions" \
     zsh -f "$BATS_TEST_DIRNAME/../completion/complete.zsh" 'git cmt -'
-  [[ $status -eq 0 && $output == '[-S][-amend][-author][-bump][-changelog][-check][-check-range][-next-version][-retry]' ]]
+  [[ $status -eq 0 && $output == '[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]' ]]
 
   run env XDG_DATA_DIRS="$PREFIX/share" fish -c 'complete -C "git cmt --a"'
   [[ $status -eq 0 && $(cut -f 1 <<<"$output" | LC_ALL=C sort | paste -sd ' ') == '--amend --author' ]]

@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: MIT
+#include "convention/config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace gitcmt {
+namespace {
+
+// Every field of a convention, one per line, to compare two at once.
+std::string Describe(const Convention& convention) {
+  std::string text;
+  for (const TypeRule& type : convention.types) {
+    text += "type " + std::string(type.Name) + " | " +
+            std::string(type.Description) + " | " +
+            std::string(type.changelog) + " | " +
+            std::to_string(static_cast<int>(type.bump)) + "\n";
+  }
+  text += convention.scope_required ? "required\n" : "not required\n";
+  for (std::string_view scope : convention.scopes) {
+    text += "scope " + std::string(scope) + "\n";
+  }
+  text += convention.other_scopes ? "others\n" : "no others\n";
+  text += "max-length " +
+          (convention.max_length ? std::to_string(*convention.max_length)
+                                 : std::string("none")) +
+          "\n";
+  return text;
+}
+
+// The convention that `text` gives; after a failure, which the test reports,
+// an empty one.
+Convention Read(std::string_view text) {
+  ConventionOrFailure read = ParseConvention(text, ".git-cmt.toml");
+  if (const Failure* failure = std::get_if<Failure>(&read)) {
+    ADD_FAILURE() << failure->text;
+    return {};
+  }
+  return std::get<Convention>(std::move(read));
+}
+
+std::string Diagnostic(std::string_view text) {
+  ConventionOrFailure read = ParseConvention(text, "../.git-cmt.toml");
+  const Failure* failure = std::get_if<Failure>(&read);
+  return failure == nullptr ? "(read)" : failure->text;
+}
+
+TEST(ParseConvention, InitTextIsTheDefault) {
+  EXPECT_EQ(Describe(Read(InitText())), Describe(DefaultConvention()));
+  // Every key of the file is written out; the header's limit, which the
+  // default does not have, commented out.
+  const std::string text = InitText();
+  for (std::string_view key :
+       {R"([[types]]
+name = "feat"
+description = "新的功能"
+changelog = "新的功能"
+bump = "minor"
+)",
+        R"([[types]]
+name = "chore"
+description = "构建变动"
+
+)",
+        "\n[scope]\n", "\nrequired = true\n", "\nvalues = []\n",
+        "\nothers = true\n", "\n[header]\n", "\n# max-length = 100\n"}) {
+    EXPECT_NE(text.find(key), std::string::npos) << key;
+  }
+}
+
+TEST(ParseConvention, AbsentKeysAreTheDefault) {
+  for (std::string_view text :
+       {"", "# nothing\n", "[scope]\n", "[header]\n", "scope = {}\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Describe(Read(text)), Describe(DefaultConvention()));
+  }
+}
+
+TEST(ParseConvention, EveryKey) {
+  Convention read = Read(
+      "[[types]]\n"
+      "name = \"feat\"\n"
+      "description = \"新的功能\"\n"
+      "changelog = \"Features\"\n"
+      "bump = \"minor\"\n"
+      "[[types]]\n"
+      "name = \"Build-deps_2\"\n"
+      "description = \"依赖\"\n"
+      "bump = \"patch\"\n"
+      "[[types]]\n"
+      "name = \"ci\"\n"
+      "description = \" 持续集成 \"\n"
+      "changelog = \"CI\"\n"
+      "\n"
+      "[scope]\n"
+      "required = false\n"
+      "values = [\"解析\", \"cli\", \"a b\"]\n"
+      "others = false\n"
+      "[header]\n"
+      "max-length = 10\n");
+  EXPECT_EQ(Describe(read),
+            "type feat | 新的功能 | Features | 2\n"
+            "type Build-deps_2 | 依赖 |  | 1\n"
+            "type ci |  持续集成  | CI | 0\n"
+            "not required\n"
+            "scope 解析\n"
+            "scope cli\n"
+            "scope a b\n"
+            "no others\n"
+            "max-length 10\n");
+  // The texts stay with any copy of the value.
+  const Convention copy = read;
+  read = Convention{};
+  EXPECT_EQ(copy.types[1].Name, "Build-deps_2");
+  EXPECT_EQ(copy.scopes[0], "解析");
+  EXPECT_NE(copy.FindTypeIgnoringCase("build-DEPS_2"), nullptr);
+}
+
+TEST(ParseConvention, InlineTablesAndOthersWithValues) {
+  EXPECT_EQ(Describe(Read("types = [{name = \"x\", description = \"叉\"}]\n"
+                          "scope = {values = [\"a\"], others = false}\n")),
+            "type x | 叉 |  | 0\nrequired\nscope a\nno others\n"
+            "max-length none\n");
+}
+
+// Characters outside ASCII where white space may stand: toml++ 3.3.0 alone
+// reaches __builtin_unreachable() for some of them (U+00E9, U+00B7,
+// U+FEBB), which the sanitizers' builds report.
+TEST(ParseConvention, CharactersWhereWhiteSpaceMayStand) {
+  const Convention convention = Read(
+      "[[types]]\n"
+      "name = \"x\"\n"
+      "description = \"\"\"\\\n"
+      "  \u00b7 café \xef\xba\xbb\"\"\"\n"
+      "[scope]\n"
+      "values = [\"\u00a0é\", \"界面\"]  # 范围\n");
+  ASSERT_EQ(convention.types.size(), 1U);
+  ASSERT_EQ(convention.scopes.size(), 2U);
+  EXPECT_EQ(convention.types[0].Description, "\u00b7 café \xef\xba\xbb");
+  EXPECT_EQ(convention.scopes[0], "\u00a0é");
+  for (std::string_view text :
+       {"é = 1\n", "\xef\xba\xbb = 1\n", "[scope]\nrequired = true \u00b7\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(Diagnostic(text).find(": 错误: 不是有效的 TOML：") !=
+                std::string::npos)
+        << Diagnostic(text);
+  }
+}
+
+TEST(ParseConvention, BrokenFiles) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"not TOML", "[scope\nrequired = true\n",
+       "../.git-cmt.toml:1:7: 错误: 不是有效的 TOML："},
+      {"a key given twice", "[header]\nmax-length = 50\nmax-length = 60\n",
+       "../.git-cmt.toml:3:14: 错误: 不是有效的 TOML："},
+      {"not UTF-8", "# \xff\n",
+       "../.git-cmt.toml:1:2: 错误: 不是有效的 TOML："},
+      {"unknown key at the top", "[scope]\n[headers]\nmax-length = 72\n",
+       "../.git-cmt.toml:2:2: 错误: 未知的键 \"headers\"，顶层可用的键为 "
+       "types、scope、header"},
+      {"unknown key of a type",
+       "[[types]]\nname = \"x\"\ndescription = \"叉\"\ncolour = \"red\"\n",
+       "../.git-cmt.toml:4:1: 错误: 未知的键 \"colour\"，[[types]] "
+       "中可用的键为 name、description、changelog、bump"},
+      {"unknown key of the scope", "[scope]\nvalue = [\"a\"]\n",
+       "../.git-cmt.toml:2:1: 错误: 未知的键 \"value\"，[scope] "
+       "中可用的键为 required、values、others"},
+      {"unknown key of the header", "[header]\n\"max length\" = 72\n",
+       "../.git-cmt.toml:2:1: 错误: 未知的键 \"max length\"，[header] "
+       "中可用的键为 max-length"},
+      {"the first problem in the file's order",
+       "[scope]\nvalues = [\"\"]\nrequired = 1\n",
+       "../.git-cmt.toml:2:11: 错误: 范围不能为空"},
+      {"types not an array", "types = \"feat\"\n",
+       "../.git-cmt.toml:1:9: 错误: types 应为数组，而不是字符串"},
+      {"a type not a table", "types = [\"feat\"]\n",
+       "../.git-cmt.toml:1:10: 错误: types 的元素应为表，而不是字符串"},
+      {"no types", "types = []\n",
+       "../.git-cmt.toml:1:9: 错误: types 不能为空：至少要有一个类型"},
+      {"a type without a name", "[[types]]\ndescription = \"叉\"\n",
+       "../.git-cmt.toml:1:1: 错误: 类型缺少 name"},
+      {"a type without a description", "[[types]]\nname = \"x\"\n",
+       "../.git-cmt.toml:1:1: 错误: 类型缺少 description"},
+      {"a name not a string", "[[types]]\nname = 1\ndescription = \"叉\"\n",
+       "../.git-cmt.toml:2:8: 错误: types.name 应为字符串，而不是整数"},
+      {"an empty name", "[[types]]\nname = \"\"\ndescription = \"叉\"\n",
+       "../.git-cmt.toml:2:8: 错误: 类型名不能为空"},
+      {"a name with a space",
+       "[[types]]\nname = \"fe at\"\ndescription = \"叉\"\n",
+       "../.git-cmt.toml:2:8: 错误: 类型名 \"fe at\" 只能由 ASCII "
+       "字母、数字、'-' 和 '_' 组成"},
+      {"a name with a colon",
+       "[[types]]\nname = \"feat:\"\ndescription = \"叉\"\n",
+       "../.git-cmt.toml:2:8: 错误: 类型名 \"feat:\" 只能由 ASCII "
+       "字母、数字、'-' 和 '_' 组成"},
+      {"a name outside ASCII",
+       "[[types]]\nname = \"功能\"\ndescription = \"叉\"\n",
+       "../.git-cmt.toml:2:8: 错误: 类型名 \"功能\" 只能由 ASCII "
+       "字母、数字、'-' 和 '_' 组成"},
+      {"a name given twice",
+       "[[types]]\nname = \"x\"\ndescription = \"叉\"\n"
+       "[[types]]\nname = \"x\"\ndescription = \"叉\"\n",
+       "../.git-cmt.toml:5:8: 错误: 类型 \"x\" 重复出现"},
+      {"a name given twice in another case",
+       "[[types]]\nname = \"feat\"\ndescription = \"叉\"\n"
+       "[[types]]\nname = \"Feat\"\ndescription = \"叉\"\n",
+       "../.git-cmt.toml:5:8: 错误: 类型 \"Feat\" 与前面的 \"feat\" "
+       "重复（类型名不分大小写）"},
+      {"an empty description", "[[types]]\nname = \"x\"\ndescription = \"\"\n",
+       "../.git-cmt.toml:3:15: 错误: types.description 不能为空"},
+      {"a blank description",
+       "[[types]]\nname = \"x\"\ndescription = \" \\u3000\"\n",
+       "../.git-cmt.toml:3:15: 错误: types.description 不能为空"},
+      {"an empty changelog title",
+       "[[types]]\nname = \"x\"\ndescription = \"叉\"\nchangelog = \"\"\n",
+       "../.git-cmt.toml:4:13: 错误: types.changelog "
+       "不能为空：不列入更新日志的类型省去 changelog"},
+      {"a changelog title not a string",
+       "[[types]]\nname = \"x\"\ndescription = \"叉\"\nchangelog = false\n",
+       "../.git-cmt.toml:4:13: 错误: types.changelog 应为字符串，而不是布尔值"},
+      {"a major bump",
+       "[[types]]\nname = \"x\"\ndescription = \"叉\"\nbump = \"major\"\n",
+       "../.git-cmt.toml:4:8: 错误: types.bump 应为 \"minor\" 或 "
+       "\"patch\"，而不是 \"major\""},
+      {"a bump in capitals",
+       "[[types]]\nname = \"x\"\ndescription = \"叉\"\nbump = \"Minor\"\n",
+       "../.git-cmt.toml:4:8: 错误: types.bump 应为 \"minor\" 或 "
+       "\"patch\"，而不是 \"Minor\""},
+      {"scope not a table", "scope = [\"a\"]\n",
+       "../.git-cmt.toml:1:9: 错误: scope 应为表，而不是数组"},
+      {"required not a boolean", "[scope]\nrequired = \"yes\"\n",
+       "../.git-cmt.toml:2:12: 错误: scope.required 应为布尔值，而不是字符串"},
+      {"others not a boolean", "[scope]\nothers = 0\n",
+       "../.git-cmt.toml:2:10: 错误: scope.others 应为布尔值，而不是整数"},
+      {"values not an array", "[scope]\nvalues = \"a, b\"\n",
+       "../.git-cmt.toml:2:10: 错误: scope.values 应为数组，而不是字符串"},
+      {"a scope not a string", "[scope]\nvalues = [\"a\", 1.5]\n",
+       "../.git-cmt.toml:2:16: 错误: scope.values "
+       "的元素应为字符串，而不是浮点数"},
+      {"an empty scope", "[scope]\nvalues = [\"a\", \"\"]\n",
+       "../.git-cmt.toml:2:16: 错误: 范围不能为空"},
+      {"a scope given twice", "[scope]\nvalues = [\"界面\", \"界面\"]\n",
+       "../.git-cmt.toml:2:17: 错误: 范围 \"界面\" 重复出现"},
+      {"a scope holding a parenthesis", "[scope]\nvalues = [\"a)b\"]\n",
+       "../.git-cmt.toml:2:11: 错误: 范围 \"a)b\" 不能含有 ')'"},
+      {"no scope can be written", "[scope]\nrequired = true\nothers = false\n",
+       "../.git-cmt.toml:3:10: 错误: 范围必填又不许 values "
+       "之外的范围时，scope.values 不能为空"},
+      {"header not a table", "header = 72\n",
+       "../.git-cmt.toml:1:10: 错误: header 应为表，而不是整数"},
+      {"max-length not an integer", "[header]\nmax-length = \"72\"\n",
+       "../.git-cmt.toml:2:14: 错误: header.max-length 应为整数，而不是字符串"},
+      {"max-length a date", "[header]\nmax-length = 2024-01-01\n",
+       "../.git-cmt.toml:2:14: 错误: header.max-length 应为整数，而不是日期"},
+      {"max-length under 10", "[header]\nmax-length = 9\n",
+       "../.git-cmt.toml:2:14: 错误: header.max-length 至少为 10，而不是 9"},
+      {"max-length negative", "[header]\nmax-length = -100\n",
+       "../.git-cmt.toml:2:14: 错误: header.max-length 至少为 10，而不是 -100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = Diagnostic(c.text);
+    // After "不是有效的 TOML：" come the parser's own words.
+    if (c.want.ends_with("TOML：")) {
+      EXPECT_TRUE(got.starts_with(c.want)) << got;
+      EXPECT_GT(got.size(), c.want.size()) << got;
+    } else {
+      EXPECT_EQ(got, c.want);
+    }
+    EXPECT_EQ(got.find('\n'), std::string::npos) << got;
+  }
+}
+
+}  // namespace
+}  // namespace gitcmt

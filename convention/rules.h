@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The team's convention as one value: its commit types (with the changelog
+// section and the release each one calls for), the rules of the scope and
+// the longest header. It is loaded once (config.h reads it from the work
+// tree's .git-cmt.toml, or takes `DefaultConvention`) and passed to the
+// dialogue, the check and the release modes; nothing else knows the types.
+//
+// Calling sequence:
+//
+//   const Convention& convention = DefaultConvention();
+//   const TypeRule* type = convention.FindType("feat");
+//   if (!convention.ScopeAllowed("ui")) ...
+//
+// Nothing here fails or touches the system.
+#ifndef CONVENTION_RULES_H_
+#define CONVENTION_RULES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/types.h"
+
+namespace gitcmt {
+
+/// The release that a commit calls for: a type by itself calls for a patch
+/// or a minor one at most; a breaking change, a major one.
+enum class Bump : uint8_t { kNone, kPatch, kMinor, kMajor };
+
+/// One commit type of a convention: its name and description (the
+/// `CommitType` the dialogue lists and a `Commit` refers to), the title of
+/// its changelog section (empty: it has none) and the release it calls for.
+struct TypeRule : CommitType {
+  std::string_view changelog;
+  Bump bump = Bump::kNone;
+};
+
+/// A convention. Its views point into `texts` (or into the program's own
+/// constants), which copies share, so a copy or a moved value stays valid;
+/// a `TypeRule` keeps its address when the value is moved.
+struct Convention {
+  /// The types, in the order they are listed and numbered from 1.
+  std::vector<TypeRule> types;
+  /// Whether a header must have a scope; without one it is "type: subject".
+  bool scope_required = true;
+  /// The team's scopes, offered first by the dialogue.
+  std::vector<std::string_view> scopes;
+  /// Whether a scope outside `scopes` is allowed.
+  bool other_scopes = true;
+  /// The most characters a header may have.
+  std::optional<size_t> max_length;
+  /// Where the texts of a convention read from a file live.
+  std::shared_ptr<const std::deque<std::string>> texts;
+
+  /// The type named exactly `name` (case matters), or nullptr.
+  [[nodiscard]] const TypeRule* FindType(std::string_view name) const;
+  /// The type whose name is `name` in any case of its ASCII letters, or
+  /// nullptr.
+  [[nodiscard]] const TypeRule* FindTypeIgnoringCase(
+      std::string_view name) const;
+  /// Whether `scope` may stand in a header: a listed one, or any when others
+  /// are allowed; the empty scope when none is required.
+  [[nodiscard]] bool ScopeAllowed(std::string_view scope) const;
+};
+
+/// The convention of a work tree without a .git-cmt.toml: the eight types
+/// feat, fix, docs, style, refactor, perf, test and chore with their
+/// descriptions; changelog sections for feat, fix and perf titled by their
+/// descriptions; a minor release for feat and a patch for fix and perf; a
+/// scope required, any scope allowed, no limit on the header.
+[[nodiscard]] const Convention& DefaultConvention();
+
+/// The number of characters in `text` (a byte that is not part of valid
+/// UTF-8 counts as one).
+[[nodiscard]] size_t CharacterCount(std::string_view text);
+
+/// The byte offset in `text` of its character number `count` counted from
+/// 0 (the first one past the first `count`), or the size of `text`.
+[[nodiscard]] size_t CharacterOffset(std::string_view text, size_t count);
+
+/// The line that tells a header of `length` characters is over `limit`:
+/// "头部超过 100 个字符（现为 117 个）".
+[[nodiscard]] std::string HeaderTooLong(size_t limit, size_t length);
+
+/// The line that tells `scope` is not one of the listed `scopes`:
+/// "范围 'x' 不在 .git-cmt.toml 列出的范围中：a、b、c".
+[[nodiscard]] std::string ScopeNotListed(
+    std::string_view scope, const std::vector<std::string_view>& scopes);
+
+/// The listed scope that `scope` was probably meant to be: the nearest one
+/// at most two edits (of a character each) away, and not all of it, or an
+/// empty view.
+[[nodiscard]] std::string_view CloseScope(
+    std::string_view scope, const std::vector<std::string_view>& scopes);
+
+/// The optimal string alignment distance of two words, counting bytes, or
+/// characters.
+[[nodiscard]] size_t EditDistance(std::string_view a, std::string_view b);
+[[nodiscard]] size_t EditDistance(std::u32string_view a, std::u32string_view b);
+
+}  // namespace gitcmt
+
+#endif  // CONVENTION_RULES_H_
