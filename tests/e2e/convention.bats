@@ -6,24 +6,7 @@
 # .git-cmt.toml, the check under a team's file, a broken file, and the
 # dialogue under a team's types and scopes through a pipe.
 
-load helpers
-
-: "${BATS_TEST_TIMEOUT:=120}"
-
-setup() {
-  setup_isolation
-  git commit -q -m 'chore(repo): start'
-  TICK=1112912053
-}
-
-# c MESSAGE: commits MESSAGE (no change needed), a minute after the last one.
-c() {
-  TICK=$((TICK + 60))
-  GIT_AUTHOR_DATE="$TICK +0000" GIT_COMMITTER_DATE="$TICK +0000" \
-    git commit -q --allow-empty -m "$1"
-}
-
-short() { git rev-parse "$1" | cut -c1-7; }
+load release_helpers
 
 # stage_change: stages one more change, for the dialogue to commit.
 stage_change() {

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# What the end-to-end tests of the release modes share: a repository with
-# one commit that shows in no changelog, commits made a minute apart, short
-# ids, and the changelog on standard output.
+# What the end-to-end tests of the release modes (and of the convention they
+# read) share: a repository with one commit that shows in no changelog,
+# commits made a minute apart, short ids, and the changelog on standard
+# output.
 
 load helpers
 
