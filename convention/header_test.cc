@@ -10,15 +10,20 @@
 namespace gitcmt {
 namespace {
 
-// Every reading of a line, as "type|scope|subject", the scope shown as "-"
-// without parentheses and a "!" after the type when breaking.
+// A reading as "type|scope|subject", the scope shown as "-" without
+// parentheses and a "!" after the type when breaking.
+std::string Show(const Header& header) {
+  return std::string(header.type) + (header.breaking ? "!" : "") + "|" +
+         (header.scoped ? std::string(header.scope) : "-") + "|" +
+         std::string(header.subject);
+}
+
+// Every reading of a line, shown.
 std::vector<std::string> AllReadings(std::string_view line) {
   std::vector<std::string> shown;
   HeaderReadings readings(line);
   while (std::optional<Header> header = readings.Next()) {
-    shown.push_back(std::string(header->type) + (header->breaking ? "!" : "") +
-                    "|" + (header->scoped ? std::string(header->scope) : "-") +
-                    "|" + std::string(header->subject));
+    shown.push_back(Show(*header));
   }
   return shown;
 }
@@ -70,13 +75,6 @@ TEST(ReadHeader, TheGeneralConvention) {
     std::string line;
     std::optional<std::string> reading;  // as AllReadings shows it
   };
-  auto show =
-      [](const std::optional<Header>& header) -> std::optional<std::string> {
-    if (!header) return std::nullopt;
-    return std::string(header->type) + (header->breaking ? "!" : "") + "|" +
-           (header->scoped ? std::string(header->scope) : "-") + "|" +
-           std::string(header->subject);
-  };
   const Case cases[] = {
       {"feat: add login", "feat|-|add login"},
       {"feat!: drop v1", "feat!|-|drop v1"},
@@ -100,7 +98,9 @@ TEST(ReadHeader, TheGeneralConvention) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(show(ReadHeader(c.line)), c.reading);
+    const std::optional<Header> header = ReadHeader(c.line);
+    EXPECT_EQ(header ? std::optional<std::string>(Show(*header)) : std::nullopt,
+              c.reading);
   }
 }
 

@@ -177,48 +177,14 @@ This reverts commit $(git rev-parse v1.0.0)."
 }
 
 @test "the dialogue under a team's file: type 11, a listed scope by number, an unlisted one asked again, the header's limit" {
-  cat > .git-cmt.toml <<'TOML'
-[[types]]
-name = "feat"
-description = "新的功能"
-[[types]]
-name = "fix"
-description = "修补错误"
-[[types]]
-name = "docs"
-description = "文档修改"
-[[types]]
-name = "style"
-description = "格式变化"
-[[types]]
-name = "refactor"
-description = "重构代码"
-[[types]]
-name = "perf"
-description = "性能提高"
-[[types]]
-name = "test"
-description = "测试用例"
-[[types]]
-name = "chore"
-description = "构建变动"
-[[types]]
-name = "ci"
-description = "持续集成"
-[[types]]
-name = "build"
-description = "构建系统"
-[[types]]
-name = "deps"
-description = "依赖更新"
-
-[scope]
-values = ["界面", "cli"]
-others = false
-
-[header]
-max-length = 20
-TOML
+  {
+    for t in feat fix docs style refactor perf test chore ci build; do
+      printf '[[types]]\nname = "%s"\ndescription = "类型 %s"\n' "$t" "$t"
+    done
+    printf '[[types]]\nname = "deps"\ndescription = "依赖更新"\n'
+    printf '[scope]\nvalues = ["界面", "cli"]\nothers = false\n'
+    printf '[header]\nmax-length = 20\n'
+  } > .git-cmt.toml
   stage_change
   run_cmt $'11\ncore\n2\na subject far too long\nbump\n\n\n\n'
   expect_status 0
