@@ -17,6 +17,10 @@ namespace gitcmt {
 /// space and are kept as they are; nothing is read outside `text`.
 [[nodiscard]] std::string_view TrimSpace(std::string_view text);
 
+/// Whether `a` and `b` are equal but for the case of their ASCII letters.
+[[nodiscard]] bool EqualIgnoringAsciiCase(std::string_view a,
+                                          std::string_view b);
+
 /// Returns `text` without its leading white space.
 [[nodiscard]] std::string_view TrimLeadingSpace(std::string_view text);
 

@@ -15,13 +15,7 @@ namespace {
 // The column of the byte at `offset` of `line`, counting characters from 1
 // (a byte that is not part of valid UTF-8 counts as one).
 size_t ColumnAt(std::string_view line, size_t offset) {
-  size_t column = 1;
-  for (size_t i = 0; i < offset && i < line.size(); ++column) {
-    char32_t c = 0;
-    const size_t size = DecodeUtf8(line.substr(i), c);
-    i += size == 0 ? 1 : size;
-  }
-  return column;
+  return CharacterCount(line.substr(0, std::min(offset, line.size()))) + 1;
 }
 
 // How many columns `c` takes on a terminal: 2 for the wide East Asian

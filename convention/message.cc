@@ -67,13 +67,8 @@ bool IsHex(char c) {
 
 // The line starts with `word` and a space, in any case of its letters.
 bool StartsWithWord(std::string_view line, std::string_view word) {
-  if (line.size() <= word.size() || line[word.size()] != ' ') return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    char c = line[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
+  return line.size() > word.size() && line[word.size()] == ' ' &&
+         EqualIgnoringAsciiCase(line.substr(0, word.size()), word);
 }
 
 // The note of a "BREAKING CHANGE:" paragraph that starts at `lines[first]`:

@@ -9,16 +9,6 @@
 namespace gitcmt {
 namespace {
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
 // The characters of `text`; a byte that is not part of valid UTF-8 is one.
 std::u32string Characters(std::string_view text) {
   std::u32string characters;
@@ -63,7 +53,7 @@ const TypeRule* Convention::FindType(std::string_view name) const {
 
 const TypeRule* Convention::FindTypeIgnoringCase(std::string_view name) const {
   for (const TypeRule& type : types) {
-    if (EqualIgnoringCase(type.Name, name)) return &type;
+    if (EqualIgnoringAsciiCase(type.Name, name)) return &type;
   }
   return nullptr;
 }
@@ -87,16 +77,6 @@ size_t CharacterCount(std::string_view text) {
     at += size == 0 ? 1 : size;
   }
   return count;
-}
-
-size_t CharacterOffset(std::string_view text, size_t count) {
-  size_t at = 0;
-  for (; at < text.size() && count > 0; --count) {
-    char32_t c = 0;
-    const size_t size = DecodeUtf8(text.substr(at), c);
-    at += size == 0 ? 1 : size;
-  }
-  return at;
 }
 
 std::string HeaderTooLong(size_t limit, size_t length) {

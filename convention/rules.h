@@ -79,10 +79,6 @@ struct Convention {
 /// UTF-8 counts as one).
 [[nodiscard]] size_t CharacterCount(std::string_view text);
 
-/// The byte offset in `text` of its character number `count` counted from
-/// 0 (the first one past the first `count`), or the size of `text`.
-[[nodiscard]] size_t CharacterOffset(std::string_view text, size_t count);
-
 /// The line that tells a header of `length` characters is over `limit`:
 /// "头部超过 100 个字符（现为 117 个）".
 [[nodiscard]] std::string HeaderTooLong(size_t limit, size_t length);

@@ -66,8 +66,6 @@ TEST(CharacterCount, CountsCharactersNotBytes) {
   EXPECT_EQ(CharacterCount("a\xFF"
                            "b"),
             3U);
-  EXPECT_EQ(CharacterOffset("排版x", 2), 6U);
-  EXPECT_EQ(CharacterOffset("ab", 5), 2U);
 }
 
 }  // namespace

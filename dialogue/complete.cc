@@ -11,11 +11,6 @@
 namespace gitcmt {
 namespace {
 
-bool IsTypeByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
 bool IsControl(char c) {
   return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
 }
@@ -23,8 +18,7 @@ bool IsControl(char c) {
 // The scope that `subject` names, or an empty view.
 std::string_view ScopeOf(std::string_view subject) {
   std::optional<Header> header = HeaderReadings(subject).Next();
-  if (!header || !header->scoped || header->type.empty() ||
-      !std::all_of(header->type.begin(), header->type.end(), IsTypeByte)) {
+  if (!header || !header->scoped || !IsTypeWord(header->type)) {
     return {};
   }
   std::string_view scope = header->scope;

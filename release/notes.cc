@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::string_view kRevert = "Revert \"";
 
-bool IsRevertType(std::string_view type) {
-  return type.size() == 6 && (type[0] | 0x20) == 'r' &&
-         (type[1] | 0x20) == 'e' && (type[2] | 0x20) == 'v' &&
-         (type[3] | 0x20) == 'e' && (type[4] | 0x20) == 'r' &&
-         (type[5] | 0x20) == 't';
-}
-
 // Whether `reading` is in the general convention (see `ReadHeader`).
 bool InGrammar(const Header& reading) {
   return IsTypeWord(reading.type) &&
@@ -71,7 +64,7 @@ CommitNote ReadCommitNote(std::string_view message, size_t parents,
     note.full_width = HalfWidthReading(line, InGrammar).has_value();
     return note;
   }
-  if (IsRevertType(header->type)) {
+  if (EqualIgnoringAsciiCase(header->type, "revert")) {
     ReadRevert(lines, note);
     return note;
   }

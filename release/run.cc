@@ -78,14 +78,11 @@ std::optional<Links> ReadLinks() {
     return std::nullopt;
   }
   std::vector<std::pair<std::string, std::string>> remotes;
-  for (std::string_view rest = output; !rest.empty();) {
-    const size_t feed = rest.find('\n');
-    const std::string_view line = rest.substr(0, feed);
-    rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+  ForEachLine(output, [&remotes](std::string_view line, size_t) {
     const size_t space = line.find(' ');
-    if (space == std::string_view::npos) continue;
+    if (space == std::string_view::npos) return;
     remotes.emplace_back(line.substr(0, space), line.substr(space + 1));
-  }
+  });
   for (const auto& [key, url] : remotes) {
     if (key == "remote.origin.url") return LinksFor(url);
   }
@@ -164,16 +161,14 @@ const VersionTag* HighestRelease(std::span<const VersionTag> tags,
   std::string output;
   if (AskGit(args, output)) return known;
   const VersionTag* highest = known;
-  for (std::string_view rest = output; !rest.empty();) {
-    const size_t feed = rest.find('\n');
-    const VersionTag* tag = FindTag(tags, rest.substr(0, feed));
-    rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+  ForEachLine(output, [&](std::string_view name, size_t) {
+    const VersionTag* tag = FindTag(tags, name);
     if (tag != nullptr &&
         (highest == nullptr ||
          ComparePrecedence(tag->version, highest->version) > 0)) {
       highest = tag;
     }
-  }
+  });
   return highest;
 }
 
