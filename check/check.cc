@@ -37,12 +37,9 @@ size_t CharWidth(char32_t c) {
 }
 
 std::string AllowedTypes(const Convention& convention) {
-  std::string list;
-  for (const TypeRule& type : convention.types) {
-    if (!list.empty()) list += "、";
-    list += type.Name;
-  }
-  return list;
+  return NameList(convention.types.size(), [&convention](size_t i) {
+    return convention.types[i].Name;
+  });
 }
 
 // Whether `word`, without the white space at its ends, holds white space

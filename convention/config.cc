@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/text.h"
@@ -87,6 +89,23 @@ std::string Joined(std::initializer_list<std::string_view> words) {
     text += word;
   }
   return text;
+}
+
+// Whether `text` is a decimal number, an optional sign and ASCII digits,
+// which the dialogue takes as a position in its list.
+bool IsNumber(std::string_view text) {
+  if (text.starts_with('+') || text.starts_with('-')) text.remove_prefix(1);
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
 }
 
 bool IsTypeName(std::string_view name) {
@@ -198,7 +217,11 @@ class Reader {
     if (const toml::node* node = table.get("name"); node == nullptr) {
       Add(table.source(), "类型缺少 name");
     } else if (const std::string* name = String(*node, "types.name")) {
-      const TypeRule* earlier = convention_.FindTypeIgnoringCase(*name);
+      const TypeRule* earlier = nullptr;
+      if (auto found = type_names_.find(LowerCase(*name));
+          found != type_names_.end()) {
+        earlier = &convention_.types[found->second];
+      }
       if (name->empty()) {
         Add(node->source(), "类型名不能为空");
       } else if (!IsTypeName(*name)) {
@@ -228,6 +251,10 @@ class Reader {
         if (TrimSpace(*text).empty()) {
           Add(node->source(),
               "types.changelog 不能为空：不列入更新日志的类型省去 changelog");
+        } else if (TrimSpace(*text) == kBreakingSection ||
+                   TrimSpace(*text) == kRevertSection) {
+          Add(node->source(), "types.changelog 不能为 " + Quote(*text) +
+                                  "：更新日志自己的一节已用这个标题");
         } else {
           type.changelog = Keep(*text);
         }
@@ -245,7 +272,10 @@ class Reader {
         }
       }
     }
-    if (!type.Name.empty()) convention_.types.push_back(type);
+    if (!type.Name.empty()) {
+      type_names_.emplace(LowerCase(type.Name), convention_.types.size());
+      convention_.types.push_back(type);
+    }
   }
 
   void ReadScope(const toml::node& node) {
@@ -268,6 +298,10 @@ class Reader {
             convention_.scopes.empty()) {
           Add(others->source(),
               "范围必填又不许 values 之外的范围时，scope.values 不能为空");
+        } else if (!value->get() && convention_.scopes.empty()) {
+          Add(others->source(),
+              "不许 values 之外的范围时，scope.values 不能为空：不写范围就省去 "
+              "values 和 others，或把 others 设为 true");
         }
       }
     }
@@ -282,10 +316,12 @@ class Reader {
       if (scope == nullptr) continue;
       if (TrimSpace(*scope).empty()) {
         Add(element.source(), "范围不能为空");
-      } else if (scope->find(')') != std::string::npos) {
-        Add(element.source(), "范围 " + Quote(*scope) + " 不能含有 ')'");
-      } else if (std::find(convention_.scopes.begin(), convention_.scopes.end(),
-                           *scope) != convention_.scopes.end()) {
+      } else if (std::optional<std::string> fault = ScopeFault(*scope)) {
+        Add(element.source(), std::move(*fault));
+      } else if (IsNumber(*scope)) {
+        Add(element.source(),
+            "范围 " + Quote(*scope) + " 不能是数字：对话把数字当作列表中的编号");
+      } else if (!scope_names_.insert(*scope).second) {
         Add(element.source(), "范围 " + Quote(*scope) + " 重复出现");
       } else {
         convention_.scopes.push_back(Keep(*scope));
@@ -313,6 +349,10 @@ class Reader {
 
   std::string_view shown_path_;
   Convention convention_;
+  // The names met so far: the scopes as written, the types in lower case
+  // with their place in `convention_.types`.
+  std::unordered_set<std::string_view> scope_names_;
+  std::unordered_map<std::string, size_t> type_names_;
   std::shared_ptr<std::deque<std::string>> texts_;
   std::optional<std::pair<toml::source_position, std::string>> problem_;
 };

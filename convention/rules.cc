@@ -84,15 +84,48 @@ std::string HeaderTooLong(size_t limit, size_t length) {
          std::to_string(length) + " 个）";
 }
 
-std::string ScopeNotListed(std::string_view scope,
-                           const std::vector<std::string_view>& scopes) {
-  std::string text =
-      "范围 '" + std::string(scope) + "' 不在 .git-cmt.toml 列出的范围中：";
-  for (size_t i = 0; i < scopes.size(); ++i) {
+std::string NameList(size_t count,
+                     const std::function<std::string_view(size_t)>& name) {
+  std::string text;
+  const size_t shown = std::min(count, kMostListedNames);
+  for (size_t i = 0; i < shown; ++i) {
     if (i > 0) text += "、";
-    text += scopes[i];
+    text += name(i);
+  }
+  if (shown < count) {
+    text += "…（还有 " + std::to_string(count - shown) + " 个）";
   }
   return text;
+}
+
+std::string ScopeNotListed(std::string_view scope,
+                           const std::vector<std::string_view>& scopes) {
+  return "范围 '" + std::string(scope) + "' 不在 .git-cmt.toml 列出的范围中：" +
+         NameList(scopes.size(), [&scopes](size_t i) { return scopes[i]; });
+}
+
+std::optional<std::string> ScopeFault(std::string_view scope) {
+  if (StartsWithSpace(scope) || EndsWithSpace(scope)) {
+    return "范围 " + Quote(scope) + " 的首尾有空白，范围的首尾不能有空白";
+  }
+  for (size_t at = 0; at < scope.size();) {
+    char32_t c = 0;
+    const size_t size = DecodeUtf8(scope.substr(at), c);
+    if (size == 0) {
+      ++at;
+      continue;
+    }
+    // C0 and C1 controls, DEL, and the line and paragraph separators.
+    if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029) {
+      return "范围 " + Quote(scope) + " 不能含有控制字符或换行";
+    }
+    if (c == '(' || c == ')' || c == ':') {
+      return "范围 " + Quote(scope) + " 不能含有 '" +
+             std::string(1, static_cast<char>(c)) + "'";
+    }
+    at += size;
+  }
+  return std::nullopt;
 }
 
 std::string_view CloseScope(std::string_view scope,
@@ -100,6 +133,9 @@ std::string_view CloseScope(std::string_view scope,
   constexpr size_t kMostEdits = 2;
   // Edits are counted in characters, so that one Chinese character more or
   // less is one edit.
+  for (std::string_view listed : scopes) {
+    if (listed != scope && EqualIgnoringAsciiCase(listed, scope)) return listed;
+  }
   const std::u32string typed = Characters(scope);
   std::string_view best;
   size_t best_distance = kMostEdits + 1;

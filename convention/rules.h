@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,14 +84,35 @@ struct Convention {
 /// "头部超过 100 个字符（现为 117 个）".
 [[nodiscard]] std::string HeaderTooLong(size_t limit, size_t length);
 
+/// The titles of the changelog's own sections, which no type may take.
+inline constexpr std::string_view kBreakingSection = "不兼容的变动";
+inline constexpr std::string_view kRevertSection = "撤销";
+
+/// The most names a diagnostic lists; the rest are counted.
+inline constexpr size_t kMostListedNames = 20;
+
+/// The names `name(0)` to `name(count - 1)` joined by "、", at most
+/// `kMostListedNames` of them and then "…（还有 N 个）" for the rest.
+[[nodiscard]] std::string NameList(
+    size_t count, const std::function<std::string_view(size_t)>& name);
+
 /// The line that tells `scope` is not one of the listed `scopes`:
-/// "范围 'x' 不在 .git-cmt.toml 列出的范围中：a、b、c".
+/// "范围 'x' 不在 .git-cmt.toml 列出的范围中：a、b、c" (the list as
+/// `NameList` gives it).
 [[nodiscard]] std::string ScopeNotListed(
     std::string_view scope, const std::vector<std::string_view>& scopes);
 
-/// The listed scope that `scope` was probably meant to be: the nearest one
-/// at most two edits (of a character each) away, and not all of it, or an
-/// empty view.
+/// Why `scope` cannot stand between the parentheses of a header, which
+/// would then break or be read with another scope: white space at its ends
+/// ("范围 \"x \" 的首尾有空白，范围的首尾不能有空白"), a control character
+/// or a line break, or one of "(", ")" and ":". No value when it can (the
+/// empty scope too: whether one is needed is the convention's rule).
+[[nodiscard]] std::optional<std::string> ScopeFault(std::string_view scope);
+
+/// The listed scope that `scope` was probably meant to be: one that differs
+/// from it only in the case of ASCII letters, else the nearest one at most
+/// two edits (of a character each) away, and not all of it, or an empty
+/// view.
 [[nodiscard]] std::string_view CloseScope(
     std::string_view scope, const std::vector<std::string_view>& scopes);
 

@@ -56,6 +56,9 @@ TEST(Convention, FindsTypesAndAllowsScopes) {
   EXPECT_EQ(CloseScope("解折", listed.scopes), "解析");
   EXPECT_EQ(CloseScope("解析器", listed.scopes), "解析");
   EXPECT_EQ(CloseScope(std::string(100000, 'c'), listed.scopes), "");
+  // Case comes first: "CLI" is three edits from "cli", but only in case.
+  EXPECT_EQ(CloseScope("CLI", listed.scopes), "cli");
+  EXPECT_EQ(CloseScope("CLI", {"CLX", "cli"}), "cli");
   EXPECT_EQ(ScopeNotListed("x", listed.scopes),
             "范围 'x' 不在 .git-cmt.toml 列出的范围中：解析、cli");
   EXPECT_EQ(HeaderTooLong(100, 117), "头部超过 100 个字符（现为 117 个）");
