@@ -69,15 +69,14 @@ void AppendWords(std::string& out, std::string_view words,
 
 ChangeGroups::ChangeGroups(const Convention& convention)
     : texts_(convention.texts) {
-  titles_.emplace_back("不兼容的变动");
+  titles_.emplace_back(kBreakingSection);
   for (const TypeRule& type : convention.types) {
     if (type.changelog.empty()) continue;
-    if (std::find(titles_.begin(), titles_.end(), type.changelog) ==
-        titles_.end()) {
+    if (groups_.emplace(type.changelog, titles_.size()).second) {
       titles_.push_back(type.changelog);
     }
   }
-  titles_.emplace_back("撤销");
+  titles_.emplace_back(kRevertSection);
 }
 
 std::vector<ChangeGroup> ChangeGroups::Of(const CommitNote& note) const {
@@ -89,9 +88,7 @@ std::vector<ChangeGroup> ChangeGroups::Of(const CommitNote& note) const {
   if (note.kind != CommitNote::Kind::kChange) return groups;
   if (note.breaking) groups.push_back(kBreaking);
   if (note.HasTypeSection()) {
-    auto title =
-        std::find(titles_.begin() + 1, titles_.end() - 1, note.type->changelog);
-    groups.push_back(static_cast<ChangeGroup>(title - titles_.begin()));
+    groups.push_back(groups_.at(note.type->changelog));
   }
   return groups;
 }

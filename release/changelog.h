@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,8 @@ class ChangeGroups {
 
  private:
   std::vector<std::string_view> titles_;
+  // The group of each type's title.
+  std::unordered_map<std::string_view, ChangeGroup> groups_;
   std::shared_ptr<const std::deque<std::string>> texts_;
 };
 
