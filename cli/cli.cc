@@ -365,7 +365,8 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     LineSource& answers = editor ? *editor : static_cast<LineSource&>(in);
     const CommitType* type = InputType(answers, out, convention);
     if (type == nullptr) return InputEnded(out);
-    std::optional<std::string> scope = InputScope(answers, out, convention);
+    std::optional<std::string> scope =
+        InputScope(answers, out, convention, type->Name);
     if (!scope) return InputEnded(out);
     std::string header_start(type->Name);
     if (!scope->empty()) header_start += "(" + *scope + ")";

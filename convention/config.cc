@@ -342,7 +342,24 @@ class Reader {
                                    std::to_string(value->get()));
         } else {
           convention_.max_length = static_cast<size_t>(value->get());
+          CheckRoom(limit->source());
         }
+      }
+    }
+  }
+
+  // Tells a limit that leaves some type's header no room for a description
+  // of one character, with the shortest scope when one is required.
+  void CheckRoom(const toml::source_region& where) {
+    const size_t limit = *convention_.max_length;
+    for (const TypeRule& type : convention_.types) {
+      const size_t shortest =
+          CharacterCount(type.Name) + (convention_.scope_required ? 6 : 3);
+      if (shortest > limit) {
+        Add(where, "header.max-length 为 " + std::to_string(limit) +
+                       "，容不下类型 " + Quote(type.Name) + " 的头部（至少 " +
+                       std::to_string(shortest) + " 个字符）");
+        return;
       }
     }
   }

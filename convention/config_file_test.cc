@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 //   repo/.git/  repo/a/b/       a work tree
 //   linked/.git linked/sub/     a linked work tree: .git is a file
 //   plain/x/                    no work tree
+//   bare/refs/heads/            a bare repository
 //   link -> repo
 // removed at the end. While it lives, the current directory is `dir` (set
 // by Enter) and GIT_CEILING_DIRECTORIES is the scratch directory, so that
@@ -37,6 +38,9 @@ class ScratchTrees : public testing::Test {
     fs::create_directories(root_ + "/linked/sub");
     std::ofstream(root_ + "/linked/.git") << "gitdir: /elsewhere\n";
     fs::create_directories(root_ + "/plain/x");
+    fs::create_directories(root_ + "/bare/refs/heads");
+    fs::create_directories(root_ + "/bare/objects");
+    std::ofstream(root_ + "/bare/HEAD") << "ref: refs/heads/main\n";
     fs::create_directory_symlink(root_ + "/repo", root_ + "/link");
     previous_ = fs::current_path();
     if (const char* ceilings = std::getenv("GIT_CEILING_DIRECTORIES")) {
@@ -90,7 +94,7 @@ class ScratchTrees : public testing::Test {
   std::optional<std::string> ceilings_;
 };
 
-TEST_F(ScratchTrees, FindWorkTreeTop) {
+TEST_F(ScratchTrees, FindRepository) {
   const std::string& r = root_;
   struct Case {
     std::string dir;
@@ -123,8 +127,26 @@ TEST_F(ScratchTrees, FindWorkTreeTop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dir + " under " + c.ceilings);
-    EXPECT_EQ(FindWorkTreeTop(c.dir, c.ceilings), c.want);
+    std::optional<std::string> top;
+    if (auto found = FindRepository(c.dir, c.ceilings)) {
+      EXPECT_FALSE(found->bare);
+      top = found->top;
+    }
+    EXPECT_EQ(top, c.want);
   }
+}
+
+TEST_F(ScratchTrees, FindsABareRepository) {
+  const Repository bare{.top = root_ + "/bare", .bare = true};
+  EXPECT_EQ(FindRepository(root_ + "/bare", root_), bare);
+  EXPECT_EQ(FindRepository(root_ + "/bare/refs/heads", root_), bare);
+  // The .git of a work tree is no bare repository: the walk goes on to the
+  // work tree around it.
+  fs::create_directories(root_ + "/repo/.git/objects");
+  fs::create_directories(root_ + "/repo/.git/refs");
+  std::ofstream(root_ + "/repo/.git/HEAD") << "ref: refs/heads/main\n";
+  EXPECT_EQ(FindRepository(root_ + "/repo/.git/refs", root_),
+            (Repository{.top = root_ + "/repo", .bare = false}));
 }
 
 TEST_F(ScratchTrees, LoadConvention) {
@@ -151,16 +173,28 @@ TEST_F(ScratchTrees, LoadConvention) {
   EXPECT_EQ(Load("repo/a/b"), "../../.git-cmt.toml:" + problem);
   // The file of the linked work tree, not of the one around it.
   EXPECT_EQ(Load("linked/sub"), "");
+  // A ceiling in the environment stops the walk below the work tree's top,
+  // as git would find no repository there: the file above is not read.
+  ::setenv("GIT_CEILING_DIRECTORIES", (root_ + "/repo/a").c_str(), 1);
+  EXPECT_EQ(Load("repo/a/b", &types), "");
+  EXPECT_EQ(types, "feat fix docs style refactor perf test chore ");
+  EXPECT_EQ(Load("repo/a"), "../.git-cmt.toml:" + problem);
 }
 
 TEST_F(ScratchTrees, UnreadableFile) {
   fs::create_directory(root_ + "/repo/.git-cmt.toml");
   EXPECT_EQ(Load("repo/a"), "../.git-cmt.toml: 错误: 无法读取: 不是普通文件");
   fs::remove(root_ + "/repo/.git-cmt.toml");
-  // A link to nothing is not taken for no file.
-  fs::create_symlink(root_ + "/missing", root_ + "/repo/.git-cmt.toml");
+  // A link to nothing is not taken for no file, and is told as such.
+  fs::create_symlink("missing", root_ + "/repo/.git-cmt.toml");
   EXPECT_EQ(Load("repo"),
-            ".git-cmt.toml: 错误: 无法读取: No such file or directory");
+            ".git-cmt.toml: 错误: 无法读取: 是悬空的符号链接（指向 \"missing\"）");
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(InitConventionFile(out, err), 1);
+  EXPECT_EQ(err.str(),
+            ".git-cmt.toml 是悬空的符号链接（指向 \"missing\"），没有改动它\n");
+  EXPECT_FALSE(fs::exists(root_ + "/repo/missing"));
 }
 
 TEST_F(ScratchTrees, InitConventionFile) {

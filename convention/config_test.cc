@@ -100,7 +100,7 @@ TEST(ParseConvention, EveryKey) {
       "values = [\"解析\", \"cli\", \"a b\"]\n"
       "others = false\n"
       "[header]\n"
-      "max-length = 10\n");
+      "max-length = 15\n");
   EXPECT_EQ(Describe(read),
             "type feat | 新的功能 | Features | 2\n"
             "type Build-deps_2 | 依赖 |  | 1\n"
@@ -110,7 +110,7 @@ TEST(ParseConvention, EveryKey) {
             "scope cli\n"
             "scope a b\n"
             "no others\n"
-            "max-length 10\n");
+            "max-length 15\n");
   // The texts stay with any copy of the value.
   const Convention copy = read;
   read = Convention{};
@@ -293,6 +293,12 @@ TEST(ParseConvention, BrokenFiles) {
        "../.git-cmt.toml:2:14: 错误: header.max-length 应为整数，而不是字符串"},
       {"max-length a date", "[header]\nmax-length = 2024-01-01\n",
        "../.git-cmt.toml:2:14: 错误: header.max-length 应为整数，而不是日期"},
+      // "refactor-all(x): " and one character of description make 18.
+      {"max-length leaving a type no room",
+       "[[types]]\nname = \"refactor-all\"\ndescription = \"叉\"\n"
+       "[header]\nmax-length = 17\n",
+       "../.git-cmt.toml:5:14: 错误: header.max-length 为 17，容不下类型 "
+       "\"refactor-all\" 的头部（至少 18 个字符）"},
       {"max-length under 10", "[header]\nmax-length = 9\n",
        "../.git-cmt.toml:2:14: 错误: header.max-length 至少为 10，而不是 9"},
       {"max-length negative", "[header]\nmax-length = -100\n",

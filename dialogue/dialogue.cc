@@ -83,6 +83,40 @@ size_t ChoiceNumber(std::string_view answer, size_t count) {
   return value;
 }
 
+// Whether `answer` is a decimal number: an optional sign and one or more
+// ASCII digits.
+bool IsNumber(std::string_view answer) {
+  if (answer.starts_with('+') || answer.starts_with('-')) answer.remove_prefix(1);
+  return !answer.empty() && std::all_of(answer.begin(), answer.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
+// The header up to its subject: "type(scope): ", or "type: ".
+std::string HeaderStart(std::string_view type, std::string_view scope) {
+  std::string start(type);
+  if (!scope.empty()) {
+    start += '(';
+    start += scope;
+    start += ')';
+  }
+  return start + ": ";
+}
+
+// The line that tells the type and `scope` leave the header no room for a
+// description, or no value when they leave some (or when the type is not
+// known yet).
+std::optional<std::string> NoRoomLeft(const Convention& convention,
+                                      std::string_view type,
+                                      std::string_view scope) {
+  if (!convention.max_length || type.empty()) return std::nullopt;
+  const size_t taken = CharacterCount(HeaderStart(type, scope));
+  if (taken < *convention.max_length) return std::nullopt;
+  return "'" + HeaderStart(type, scope) + "' 已占 " + std::to_string(taken) +
+         " 个字符，头部最多 " + std::to_string(*convention.max_length) +
+         " 个，写不下描述；请换一个短些的范围";
+}
+
 // "[1] feat:\t新的功能" for each type, or "[1] 界面" for each scope.
 std::string NumberedList(const Convention& convention, bool scopes) {
   std::string list;
@@ -248,23 +282,38 @@ const CommitType* InputType(LineSource& in, std::ostream& out,
 }
 
 std::optional<std::string> InputScope(LineSource& in, std::ostream& out,
-                                      const Convention& convention) {
-  if (!convention.scopes.empty()) {
-    Write(out, NumberedList(convention, true));
-  }
+                                      const Convention& convention,
+                                      std::string_view type) {
+  const std::string list = NumberedList(convention, true);
+  Write(out, list);
   const std::string_view question =
       convention.scope_required ? kScopeQuestion : kOptionalScopeQuestion;
   for (;;) {
     std::string answer = Ask(in, out, Question::kScope, question);
-    if (size_t number = ChoiceNumber(answer, convention.scopes.size());
-        number != 0) {
-      return std::string(convention.scopes[number - 1]);
+    std::optional<std::string> refusal;
+    if (!convention.scopes.empty() && IsNumber(answer)) {
+      // A number names a place in the list, or nothing: never a scope.
+      if (size_t number = ChoiceNumber(answer, convention.scopes.size());
+          number != 0) {
+        answer = convention.scopes[number - 1];
+      } else {
+        if (in.Ended()) return std::nullopt;
+        Write(out, list);
+        continue;
+      }
+    } else if (std::optional<std::string> fault = ScopeFault(answer)) {
+      refusal = std::move(fault);
+    } else if (!convention.ScopeAllowed(answer)) {
+      if (!answer.empty()) {
+        refusal = ScopeNotListed(answer, convention.scopes);
+      } else {
+        refusal.emplace();
+      }
     }
-    if (convention.ScopeAllowed(answer)) return answer;
+    if (!refusal) refusal = NoRoomLeft(convention, type, answer);
+    if (!refusal) return answer;
     if (in.Ended()) return std::nullopt;
-    if (!answer.empty()) {
-      Write(out, ScopeNotListed(answer, convention.scopes) + "\n");
-    }
+    if (!refusal->empty()) Write(out, *refusal + "\n");
   }
 }
 

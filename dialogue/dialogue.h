@@ -148,16 +148,21 @@ void NewLine(std::ostream& out);
 [[nodiscard]] const CommitType* InputType(LineSource& in, std::ostream& out,
                                           const Convention& convention);
 
-/// Asks for the scope and returns the trimmed answer. When the convention
-/// lists scopes, they come first, one a line as "[1] 界面", and a number
-/// chooses one. An empty answer is asked for again when the convention
-/// requires a scope (the question then says "(必填)"), and is the answer
-/// otherwise ("(选填)"); one outside the listed scopes, when no other is
-/// allowed, is asked for again after a line that names them. Returns no
-/// value only when the input has ended for good before an acceptable
+/// Asks for the scope of a commit of the type named `type` and returns the
+/// trimmed answer. When the convention lists scopes, they come first, one a
+/// line as "[1] 界面", and a number chooses one; a number that is no place
+/// in the list brings the list and the question again. An empty answer is
+/// asked for again when the convention requires a scope (the question then
+/// says "(必填)"), and is the answer otherwise ("(选填)"). Asked for again,
+/// each after one line that says why: a scope that cannot stand in a header
+/// (see `ScopeFault`), one outside the listed scopes when no other is
+/// allowed (the line names them), and one that, with `type`, leaves the
+/// header no room for a description under the convention's limit. Returns
+/// no value only when the input has ended for good before an acceptable
 /// answer.
 [[nodiscard]] std::optional<std::string> InputScope(
-    LineSource& in, std::ostream& out, const Convention& convention);
+    LineSource& in, std::ostream& out, const Convention& convention,
+    std::string_view type);
 
 /// Asks for the short description and returns the trimmed, non-empty
 /// answer; an empty one is asked for again, and so is one that would make

@@ -8,6 +8,7 @@
 #include <deque>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace gitcmt {
@@ -427,7 +428,7 @@ TEST(TextQuestions, AskInTurnThroughOneReader) {
                          long_answer + "\n", "\xE3\x80\x80\n", "#12"});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), "core");
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention(), "feat"), "core");
   EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), ""),
             "fix login  page");
   EXPECT_EQ(InputBody(reader, out), long_answer);
@@ -462,7 +463,7 @@ TEST(TeamConvention, TypesScopesAndTheHeaderLimit) {
                       std::string(kTypeQuestion) + "\n"))
       << types;
   out.str("");
-  EXPECT_EQ(InputScope(reader, out, team), "cli");
+  EXPECT_EQ(InputScope(reader, out, team, "deps"), "cli");
   constexpr char kOptionalScope[] = "说明本次提交的影响范围(选填): ";
   EXPECT_EQ(out.str(),
             std::string("[1] 界面\n[2] cli\n") + kOptionalScope + "\n" +
@@ -478,7 +479,7 @@ TEST(TeamConvention, TypesScopesAndTheHeaderLimit) {
   // An empty scope is an answer when none is required.
   ScriptedSource empty({"\n"});
   StdinReader empty_reader(empty);
-  EXPECT_EQ(InputScope(empty_reader, out, team), "");
+  EXPECT_EQ(InputScope(empty_reader, out, team, "deps"), "");
 }
 
 TEST(Questions, EachTellsTheLineSourceWhichQuestionItIs) {
@@ -500,7 +501,7 @@ TEST(Questions, EachTellsTheLineSourceWhichQuestionItIs) {
   } source;
   std::ostringstream out;
   ASSERT_NE(InputType(source, out, DefaultConvention()), nullptr);
-  EXPECT_EQ(InputScope(source, out, DefaultConvention()), "ui");
+  EXPECT_EQ(InputScope(source, out, DefaultConvention(), "feat"), "ui");
   EXPECT_EQ(InputSubject(source, out, DefaultConvention(), ""), "s");
   EXPECT_EQ(InputBody(source, out), "b");
   EXPECT_EQ(InputBreakingChange(source, out), std::nullopt);
@@ -522,7 +523,7 @@ TEST(TextQuestions, RequiredQuestionAsksAgainAfterBlankAnswers) {
   ScriptedSource source({"\n \t\n\xE3\x80\x80\nui\n"});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), "ui");
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention(), "feat"), "ui");
   std::string once = std::string(kScope) + "\n";
   EXPECT_EQ(out.str(), once + once + once + once);
 }
@@ -550,7 +551,7 @@ TEST(TextQuestions, RequiredQuestionOnATerminalWaitsThroughEndOfInput) {
   } source;
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), "api");
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention(), "feat"), "api");
   std::string once = std::string(kScope) + "\n";
   EXPECT_EQ(out.str(), once + once + once);
 }
@@ -568,10 +569,99 @@ TEST(TextQuestions, OptionalQuestionsAreAbsentAtEndOfInput) {
 
 TEST(TextQuestions, AnswerBytesAreKeptAsTyped) {
   const std::string odd("a\0b\xFF\xE2\x80\x8B", 7);
-  ScriptedSource source({" " + odd + " \n"});
+  ScriptedSource source({" " + odd + " \n", " " + odd.substr(2) + " \n"});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputScope(reader, out, DefaultConvention()), odd);
+  EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), "feat(ui): "), odd);
+  // A scope takes them too, but for the control characters (NUL here).
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention(), "feat"), odd.substr(2));
+}
+
+// What a scope may not be, each asked for again after one line that says
+// why; the numbers only where scopes are listed.
+TEST(InputScope, RefusesWhatWouldBreakTheHeader) {
+  Convention listed = DefaultConvention();
+  listed.scopes = {"cli", "core"};
+  Convention limited = DefaultConvention();
+  limited.max_length = 16;
+  struct Case {
+    std::string name;
+    const Convention& convention;
+    std::string type;
+    std::string answer;
+    std::string between;  // what the refusal writes before the question
+  } cases[] = {
+      {"a scope that hides a subject", DefaultConvention(), "feat", "a): b",
+       "范围 \"a): b\" 不能含有 ')'\n"},
+      {"an opening parenthesis", DefaultConvention(), "feat", "a(b",
+       "范围 \"a(b\" 不能含有 '('\n"},
+      {"a colon", DefaultConvention(), "feat", "a:b",
+       "范围 \"a:b\" 不能含有 ':'\n"},
+      {"a tab", DefaultConvention(), "feat", "a\tb",
+       "范围 \"a\\tb\" 不能含有控制字符或换行\n"},
+      {"an escape", DefaultConvention(), "feat", "a\x1b[31m",
+       "范围 \"a\\x1b[31m\" 不能含有控制字符或换行\n"},
+      {"a number past the list", listed, "feat", "9", "[1] cli\n[2] core\n"},
+      {"zero", listed, "feat", "0", "[1] cli\n[2] core\n"},
+      {"a negative number", listed, "feat", "-1", "[1] cli\n[2] core\n"},
+      // "refactor(frontend): " takes 20 characters; 16 are allowed.
+      {"no room for a description", limited, "refactor", "frontend",
+       "'refactor(frontend): ' 已占 20 个字符，头部最多 16 个，写不下描述；"
+       "请换一个短些的范围\n"},
+      {"one character of room short", limited, "fix", "abcdefghi",
+       "'fix(abcdefghi): ' 已占 16 个字符，头部最多 16 个，写不下描述；"
+       "请换一个短些的范围\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSource source({c.answer + "\n", "ui\n"});
+    StdinReader reader(source);
+    std::ostringstream out;
+    EXPECT_EQ(InputScope(reader, out, c.convention, c.type), "ui");
+    const std::string list =
+        c.convention.scopes.empty() ? "" : "[1] cli\n[2] core\n";
+    EXPECT_EQ(out.str(), list + kScope + "\n" + c.between + kScope + "\n");
+  }
+  // A number in the list chooses; one character of room is enough; a
+  // number is a scope like any other where none are listed.
+  for (const auto& [convention, type, answer, want] :
+       {std::tuple<const Convention&, std::string, std::string, std::string>{
+            listed, "feat", "+02", "core"},
+        {limited, "fix", "abcdefgh", "abcdefgh"},
+        {DefaultConvention(), "feat", "9", "9"}}) {
+    ScriptedSource source({answer + "\n"});
+    StdinReader reader(source);
+    std::ostringstream out;
+    EXPECT_EQ(InputScope(reader, out, convention, type), want) << answer;
+  }
+}
+
+// The header's limit counts characters, and a header of exactly the limit
+// is taken: "feat(ui): " is 10 characters, the limit 14.
+TEST(InputSubject, TheLimitIsInCharactersAndInclusive) {
+  Convention limited = DefaultConvention();
+  limited.max_length = 14;
+  struct Case {
+    std::string answer;
+    bool taken;
+  } cases[] = {
+      {"abcd", true},       // 14
+      {"abcde", false},     // 15
+      {"中文描述", true},   // 14 characters, 22 bytes
+      {"中文描述了", false},  // 15 characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ScriptedSource source({c.answer + "\n", "x\n"});
+    StdinReader reader(source);
+    std::ostringstream out;
+    EXPECT_EQ(InputSubject(reader, out, limited, "feat(ui): "),
+              c.taken ? c.answer : "x");
+    EXPECT_EQ(out.str().find("头部超过 14 个字符（现为 15 个）\n") !=
+                  std::string::npos,
+              !c.taken)
+        << out.str();
+  }
 }
 
 }  // namespace

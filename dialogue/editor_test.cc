@@ -150,7 +150,7 @@ class EditorSession {
     const CommitType* type = InputType(*editor, std::cout, convention);
     got += type == nullptr ? "-" : std::string(type->Name);
     got += '\n';
-    got += InputScope(*editor, std::cout, convention).value_or("-");
+    got += InputScope(*editor, std::cout, convention, "feat").value_or("-");
     got += '\n';
     got += InputSubject(*editor, std::cout, convention, "").value_or("-");
     for (auto input : {InputBody, InputBreakingChange, InputCloses}) {

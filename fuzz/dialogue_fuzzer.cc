@@ -115,7 +115,8 @@ Answers Model(std::string_view text) {
   for (int i = 0; i < 2; ++i) {
     for (;;) {
       std::string answer = next();
-      if (!answer.empty()) {
+      // A scope that would break the header is asked for again.
+      if (!answer.empty() && (i != 0 || !gitcmt::ScopeFault(answer))) {
         answers.texts[i] = answer;
         break;
       }
@@ -161,7 +162,7 @@ Answers Run(gitcmt::StdinReader& reader, std::ostream& out,
   int i = 0;
   for (int required = 0; required < 2; ++required) {
     std::optional<std::string> answer =
-        required == 0 ? gitcmt::InputScope(reader, out, convention)
+        required == 0 ? gitcmt::InputScope(reader, out, convention, type->Name)
                       : gitcmt::InputSubject(reader, out, convention, "");
     if (!answer) {
       FUZZ_CHECK(reader.Ended());
