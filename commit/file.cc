@@ -36,8 +36,10 @@ std::string TempDirectory() {
 
 std::optional<Failure> TempFile::Create(std::string_view dir,
                                         const RandomSource& random,
-                                        std::string_view prefix) {
+                                        std::string_view prefix,
+                                        std::string_view shown) {
   Remove();
+  shown_ = shown;
   std::string stem(dir);
   if (stem.empty() || stem.back() != '/') stem += '/';
   stem += prefix;
@@ -47,20 +49,21 @@ std::optional<Failure> TempFile::Create(std::string_view dir,
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return SystemFailure("open", path, errno);
+      return SystemFailure("open", shown_.empty() ? path : shown_, errno);
     }
     path_ = std::move(path);
     fd_ = fd;
     guarded_ = GuardFile(path_);
     // The umask may have taken bits that git, running as us, needs.
     if (fchmod(fd_, 0600) != 0) {
-      Failure failure = SystemFailure("chmod", path_, errno);
+      Failure failure = SystemFailure("chmod", Shown(), errno);
       Remove();
       return failure;
     }
     return std::nullopt;
   }
-  return SystemFailure("createtemp", stem + "*", EEXIST);
+  return SystemFailure("createtemp", shown_.empty() ? stem + "*" : shown_,
+                       EEXIST);
 }
 
 std::optional<Failure> TempFile::Write(std::string_view data) {
@@ -72,7 +75,7 @@ std::optional<Failure> TempFile::Write(std::string_view data) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return SystemFailure("write", path_, n < 0 ? errno : EIO);
+      return SystemFailure("write", Shown(), n < 0 ? errno : EIO);
     }
   }
   return std::nullopt;
@@ -80,14 +83,14 @@ std::optional<Failure> TempFile::Write(std::string_view data) {
 
 std::optional<Failure> TempFile::MoveTo(const std::string& target) {
   if (fsync(fd_) != 0) {
-    Failure failure = SystemFailure("fsync", path_, errno);
+    Failure failure = SystemFailure("fsync", Shown(), errno);
     Remove();
     return failure;
   }
   {
     BlockedSignals blocked;
     if (rename(path_.c_str(), target.c_str()) != 0) {
-      Failure failure = SystemFailure("rename", path_, errno);
+      Failure failure = SystemFailure("rename", Shown(), errno);
       Remove();
       return failure;
     }
@@ -104,7 +107,7 @@ std::optional<Failure> TempFile::MoveTo(const std::string& target) {
 
 std::optional<Failure> TempFile::SetMode(unsigned mode) {
   if (fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
-    return SystemFailure("chmod", path_, errno);
+    return SystemFailure("chmod", Shown(), errno);
   }
   return std::nullopt;
 }
@@ -129,7 +132,7 @@ std::optional<Failure> ReplaceFile(std::string_view path, std::string_view data,
       path.substr(slash == std::string_view::npos ? 0 : slash + 1));
   prefix += '.';
   TempFile file;
-  if (auto failure = file.Create(dir, random, prefix)) return failure;
+  if (auto failure = file.Create(dir, random, prefix, path)) return failure;
   if (auto failure = file.Write(data)) return failure;
   if (mode != 0600) {
     if (auto failure = file.SetMode(mode)) return failure;

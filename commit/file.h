@@ -48,10 +48,12 @@ class TempFile {
   /// A name that is taken brings a new number, up to `kMaxTries` names; any
   /// other error ends the attempt at once. Fails with "open" and the path,
   /// or "createtemp" and the directory and prefix followed by "*" when every
-  /// name was taken.
+  /// name was taken. A file made to take the place of another gives that
+  /// one's name as `shown`: every failure of this object names it instead of
+  /// the temporary file, whose name means nothing to the user.
   [[nodiscard]] std::optional<Failure> Create(
       std::string_view dir, const RandomSource& random,
-      std::string_view prefix = kPrefix);
+      std::string_view prefix = kPrefix, std::string_view shown = {});
 
   /// Writes all of `data`, retrying short and interrupted writes. Fails with
   /// "write" and the path; the file then holds at most part of `data`.
@@ -74,7 +76,11 @@ class TempFile {
   bool exists() const { return fd_ >= 0; }
 
  private:
+  // The name failures give: `shown`, or the path.
+  const std::string& Shown() const { return shown_.empty() ? path_ : shown_; }
+
   std::string path_;
+  std::string shown_;
   int fd_ = -1;
   bool guarded_ = false;
 };
@@ -84,7 +90,8 @@ class TempFile {
 /// a new file beside it (its name, ".", a number from `random`) is written
 /// whole, put on the disk and renamed over `path`, so that `path` holds
 /// either its old content or all of `data`, whatever happens meanwhile (a
-/// full disk, a crash). On failure nothing new is left behind.
+/// full disk, a crash). On failure nothing new is left behind, and the
+/// failure names `path`, never the file beside it.
 [[nodiscard]] std::optional<Failure> ReplaceFile(
     std::string_view path, std::string_view data,
     const RandomSource& random = SystemRandom, unsigned mode = 0600);

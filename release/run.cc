@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -198,20 +201,50 @@ Version BaseVersion(const VersionTag* previous) {
 // What a changelog file needs: the listing of what its newest release does
 // not reach, and where the kept part of the file starts.
 struct FileState {
+  // Where the file is written: its path, or, when that is a symbolic link,
+  // the file the link leads to, so that the link stays a link.
+  std::string target;
   std::optional<std::string> old;
   unsigned mode = 0644;
   const VersionTag* newest = nullptr;  // the newest release the file names
   std::optional<size_t> kept_from;
 };
 
+// What a file that is not a regular one is, by its mode.
+std::string_view FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "目录";
+  if (S_ISFIFO(mode)) return "命名管道";
+  if (S_ISSOCK(mode)) return "套接字";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "设备文件";
+  return "特殊文件";
+}
+
 std::optional<Failure> ReadChangelogFile(const std::string& path,
                                          std::span<const VersionTag> tags,
                                          FileState& state) {  // NOLINT
+  state.target = path;
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0) {
-    state.old = ReadFile(path);
+  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+      return Failure{Quote(path) + ": 是悬空的符号链接，或无法解析: " +
+                     std::strerror(errno)};
+    }
+    state.target = real;
+    std::free(real);  // NOLINT(cppcoreguidelines-no-malloc)
+  }
+  if (stat(state.target.c_str(), &info) == 0) {
+    // Only a regular file is read: a FIFO would hold the tool up, and
+    // nothing else can be replaced by the new text.
+    if (!S_ISREG(info.st_mode)) {
+      return Failure{Quote(path) + ": 不是普通文件，而是" +
+                     std::string(FileKind(info.st_mode))};
+    }
+    state.old = ReadFile(state.target);
     if (!state.old) return Failure{"open: " + Quote(path) + ": 无法读取"};
     state.mode = info.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return Failure{"stat: " + Quote(path) + ": " + std::strerror(errno)};
   } else {
     const mode_t mask = umask(0);
     umask(mask);
@@ -248,11 +281,10 @@ ReleaseLog::Layout FileLayout(const FileState& state) {
   return layout;
 }
 
-std::optional<Failure> WriteFileIfChanged(const std::string& path,
-                                          const FileState& state,
+std::optional<Failure> WriteFileIfChanged(const FileState& state,
                                           const std::string& text) {
   if (state.old && *state.old == text) return std::nullopt;
-  return ReplaceFile(path, text, SystemRandom, state.mode);
+  return ReplaceFile(state.target, text, SystemRandom, state.mode);
 }
 
 std::string Today() {
@@ -305,7 +337,7 @@ int WriteChangelog(std::string_view path, const Convention& convention,
   TellNonConforming(log, err);
   const std::string text = MergeChangelog(
       state.old, log.Sections(FileLayout(state)), state.kept_from);
-  if (auto failure = WriteFileIfChanged(file, state, text)) {
+  if (auto failure = WriteFileIfChanged(state, text)) {
     WriteLine(err, failure->text);
     return 2;
   }
@@ -432,20 +464,20 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
   layout.unreleased = heading;
   const std::string text =
       MergeChangelog(state.old, log.Sections(layout), state.kept_from);
-  if (auto failure = ReplaceFile(path, text, SystemRandom, state.mode)) {
+  if (auto failure = ReplaceFile(state.target, text, SystemRandom, state.mode)) {
     WriteLine(err, failure->text);
     return 2;
   }
   // Puts CHANGELOG.md back as it was, in the work tree and the index.
   auto restore = [&] {
-    (void)GitSays({"reset", "-q", "--", path});
+    (void)GitSays({"reset", "-q", "--", state.target});
     if (state.old) {
-      (void)ReplaceFile(path, *state.old, SystemRandom, state.mode);
+      (void)ReplaceFile(state.target, *state.old, SystemRandom, state.mode);
     } else {
-      RemoveFile(path);
+      RemoveFile(state.target);
     }
   };
-  if (!GitSays({"add", "--", path})) {
+  if (!GitSays({"add", "--", state.target})) {
     restore();
     WriteLine(err, "git add " + std::string(kChangelogName) + " 失败" +
                        std::string(kNotReleased));
@@ -458,7 +490,7 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
                        .Body = std::nullopt,
                        .BreakingChange = std::nullopt,
                        .Closes = std::nullopt};
-  const std::vector<std::string> only = {"--", path};
+  const std::vector<std::string> only = {"--", state.target};
   GitResult result = GitCommit(GenerateCommit(release), false, sign, out,
                                GitPassThrough{.args = only});
   if (result.failure) WriteLine(out, result.failure->text);

@@ -232,6 +232,48 @@ link() { echo "[$(short "$1")]($BASE/commit/$(git rev-parse "$1"))"; }
   [[ $(stat -c %a CHANGELOG.md) == 664 ]]
 }
 
+@test "a changelog that is a symbolic link is written through it: -bump and -changelog keep the link and update its target" {
+  mkdir docs
+  printf '# 更新日志\n' > docs/CHANGELOG.md
+  ln -s docs/CHANGELOG.md CHANGELOG.md
+  git add docs/CHANGELOG.md CHANGELOG.md
+  git commit -q -m 'docs: the changelog lives in docs/'
+  c 'feat(a): one'
+  run_cmt '' -bump
+  expect_status 0
+  [[ -L CHANGELOG.md && $(readlink CHANGELOG.md) == docs/CHANGELOG.md ]]
+  grep -qF -- '- **a:** one' docs/CHANGELOG.md
+  # The release commit changes the target, not the link's mode.
+  [[ $(git show --format= --name-status HEAD) == $'M\tdocs/CHANGELOG.md' ]]
+  [[ -z $(git status --porcelain) ]]
+  c 'fix(b): two'
+  ln -s docs/CHANGELOG.md CL.md
+  run_cmt '' -changelog CL.md
+  expect_status 0
+  [[ -L CL.md ]]
+  grep -qF -- '- **b:** two' docs/CHANGELOG.md
+}
+
+@test "-changelog FILE that is no regular file, or in a missing directory: status 2, one line naming FILE" {
+  c 'feat(a): one'
+  mkfifo fifo
+  mkdir dir
+  local file want wrapper=("${CMT_WRAPPER[@]}")
+  # A FIFO must not hold the tool up: a timeout ends a hang.
+  CMT_WRAPPER=("$(command -v timeout)" 10 "${wrapper[@]}")
+  for file in fifo dir; do
+    want="\"$file\": 不是普通文件，而是命名管道"
+    [[ $file == dir ]] && want="\"$file\": 不是普通文件，而是目录"
+    run_cmt '' -changelog "$file"
+    expect_status 2
+    expect_bytes "$ERR" "$want"$'\n'
+  done
+  run_cmt '' -changelog missing/CHANGELOG.md
+  expect_status 2
+  expect_bytes "$ERR" $'open: "missing/CHANGELOG.md": No such file or directory\n'
+  [[ -z $(ls "$TMPDIR") ]]
+}
+
 # clone DEPTH DIR [GIT CLONE ARGUMENTS]: a shallow clone of the test's
 # repository in DIR, DEPTH commits deep.
 clone() {
