@@ -159,7 +159,8 @@ TEST_F(ScratchDirTest, ReplaceFileFailsWithoutTouchingTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->text, "write: \"" + target + ".8\": File too large");
+  // Each failure names the file replaced, never the one beside it.
+  EXPECT_EQ(failure->text, "write: \"" + target + "\": File too large");
   EXPECT_EQ(ReadFile(target), "old");
   EXPECT_EQ(Entries(), std::vector<std::string>{"KEPT"});
 
@@ -168,7 +169,7 @@ TEST_F(ScratchDirTest, ReplaceFileFailsWithoutTouchingTheOldFile) {
   fs::create_directories(dir_ / "DIR" / "inside");
   failure = ReplaceFile(dir_target, "new", Sequence({9}));
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->text, "rename: \"" + dir_target + ".9\": Is a directory");
+  EXPECT_EQ(failure->text, "rename: \"" + dir_target + "\": Is a directory");
   EXPECT_TRUE(fs::is_directory(dir_target));
 
   // No directory to put it in.
@@ -176,7 +177,7 @@ TEST_F(ScratchDirTest, ReplaceFileFailsWithoutTouchingTheOldFile) {
   failure = ReplaceFile(missing, "new", Sequence({1}));
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->text,
-            "open: \"" + missing + ".1\": No such file or directory");
+            "open: \"" + missing + "\": No such file or directory");
   EXPECT_EQ(Entries().size(), 2u);
 }
 

@@ -62,16 +62,10 @@ TEST_F(ScratchDirTest, WhatCannotBeKeptIsShown) {
     SCOPED_TRACE(c.message);
     std::ostringstream err;
     EXPECT_FALSE(KeepMessage(c.message, missing, err));
-    const std::string head =
-        "未能保存提交信息（open: \"" + missing + "/CMT_EDITMSG.";
-    ASSERT_TRUE(err.str().starts_with(head)) << err.str();
-    const std::string rest = err.str().substr(head.size());
-    const std::string reason =
-        "\": No such file or directory），提交信息如下：\n";
-    size_t number_end = rest.find('"');
-    ASSERT_NE(number_end, std::string::npos);
-    EXPECT_EQ(rest.find_first_not_of("0123456789"), number_end);
-    EXPECT_EQ(rest.substr(number_end), reason + c.tail);
+    EXPECT_EQ(err.str(), "未能保存提交信息（open: \"" + missing +
+                             "/CMT_EDITMSG\": No such file or "
+                             "directory），提交信息如下：\n" +
+                             c.tail);
   }
   EXPECT_TRUE(Entries().empty());
 }

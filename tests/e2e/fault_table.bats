@@ -671,10 +671,9 @@ run_cmt_on_tmpfs() {
 # --- Keeping a refused message -------------------------------------------------
 
 # expect_not_kept REASON: stderr holds the line that the message could not be
-# kept for REASON (its file's number written as N), then the whole message.
+# kept for REASON, then the whole message.
 expect_not_kept() {
-  sed -E 's/(CMT_EDITMSG\.)[0-9]+"/\1N"/' "$ERR" > "$BATS_TEST_TMPDIR/err"
-  expect_bytes "$BATS_TEST_TMPDIR/err" "未能保存提交信息（$1），提交信息如下："$'\n'"$ALL_MESSAGE"$'\n'
+  expect_bytes "$ERR" "未能保存提交信息（$1），提交信息如下："$'\n'"$ALL_MESSAGE"$'\n'
 }
 
 @test "a refused message on a read-only or full git directory, or the tool killed while keeping it: shown whole on stderr, never a torn file" {
@@ -687,8 +686,8 @@ expect_not_kept() {
   # refuses by itself, then the message cannot be kept there.
   # How the tmpfs is spoilt | what git says | why the message is not kept.
   local -a cases=(
-    "mount -o remount,ro|fatal: Unable to create '$MNT/index.lock': Read-only file system|open: \"$MNT/CMT_EDITMSG.N\": Read-only file system"
-    "head -c 2m /dev/zero > $MNT/filler|fatal: unable to write loose object file: No space left on device|write: \"$MNT/CMT_EDITMSG.N\": No space left on device"
+    "mount -o remount,ro|fatal: Unable to create '$MNT/index.lock': Read-only file system|open: \"$MNT/CMT_EDITMSG\": Read-only file system"
+    "head -c 2m /dev/zero > $MNT/filler|fatal: unable to write loose object file: No space left on device|write: \"$MNT/CMT_EDITMSG\": No space left on device"
   )
   local case spoil said reason
   for case in "${cases[@]}"; do
