@@ -160,17 +160,20 @@ std::optional<TeamFile> AskGit(const std::string& current) {
   RunResult run =
       RunGit({"rev-parse", "--is-bare-repository", "--show-toplevel"}, kLingerMs);
   if (run.failure || run.signal != 0) return std::nullopt;
-  std::string_view output = run.output;
-  const size_t feed = output.find('\n');
-  const std::string_view first = output.substr(0, feed);
-  if (first == "true") return InHead();
-  if (first != "false" || run.status != 0 || feed == std::string_view::npos) {
+  // In a bare repository git says "true", then fails to show a top on
+  // standard error, which shares the pipe and may come first.
+  std::vector<std::string_view> lines;
+  ForEachLine(run.output, [&lines](std::string_view line, size_t) {
+    lines.push_back(line);
+  });
+  if (std::find(lines.begin(), lines.end(), "true") != lines.end()) {
+    return InHead();
+  }
+  if (run.status != 0 || lines.size() != 2 || lines[0] != "false" ||
+      lines[1].empty()) {
     return std::nullopt;
   }
-  std::string_view top = output.substr(feed + 1);
-  if (top.ends_with('\n')) top.remove_suffix(1);
-  if (top.empty()) return std::nullopt;
-  return AtTop(std::string(top), current);
+  return AtTop(std::string(lines[1]), current);
 }
 
 std::optional<TeamFile> FindTeamFile(const std::string& current) {

@@ -238,3 +238,105 @@ This reverts commit $(git rev-parse v1.0.0)."
   expect_status 1
   cmp "$ERR" check-before
 }
+
+# ci_file: a team file whose one type, ci, the default convention lacks, so
+# that "ci: x" passes -check only where the file was read.
+ci_file() {
+  printf '[[types]]\nname = "ci"\ndescription = "持续集成"\n[scope]\nrequired = false\n' > "$1"
+}
+
+@test "the team's file is found where git finds the work tree: GIT_WORK_TREE, GIT_DIR alone, core.worktree, and -init from elsewhere" {
+  ci_file .git-cmt.toml
+  printf 'ci: x\n' > "$BATS_TEST_TMPDIR/msg"
+  mkdir "$BATS_TEST_TMPDIR/elsewhere" sub
+  # The file of the work tree git is given, not of the directory the tool
+  # runs in (another repository's, or none).
+  cd "$BATS_TEST_TMPDIR/elsewhere"
+  CMT_ENV=("GIT_DIR=$REPO/.git" "GIT_WORK_TREE=$REPO")
+  run_cmt '' -check "$BATS_TEST_TMPDIR/msg"
+  expect_status 0
+  # GIT_DIR alone: the work tree is the current directory, as git has it.
+  cd "$REPO"
+  CMT_ENV=("GIT_DIR=$REPO/.git")
+  run_cmt '' -check "$BATS_TEST_TMPDIR/msg"
+  expect_status 0
+  cd "$REPO/sub"
+  run_cmt '' -check "$BATS_TEST_TMPDIR/msg"
+  expect_status 1
+  # ... unless core.worktree says where it is.
+  git config core.worktree "$REPO"
+  cd "$BATS_TEST_TMPDIR/elsewhere"
+  run_cmt '' -check "$BATS_TEST_TMPDIR/msg"
+  expect_status 0
+  git -C "$REPO" config --unset core.worktree
+  # -init writes where the others read, and names it by its whole path
+  # when the current directory is outside the work tree.
+  rm "$REPO/.git-cmt.toml"
+  CMT_ENV=("GIT_DIR=$REPO/.git" "GIT_WORK_TREE=$REPO")
+  run_cmt '' -init
+  expect_status 0
+  expect_bytes "$OUT" "$REPO/.git-cmt.toml"$'\n'
+  [[ -f "$REPO/.git-cmt.toml" && ! -e .git-cmt.toml ]]
+}
+
+@test "a bare repository checks with the file in HEAD's tree, as a pre-receive hook runs it, and has no work tree for -init" {
+  ci_file .git-cmt.toml
+  git add .git-cmt.toml
+  git commit -q -m 'ci: the team file'
+  git clone -q --bare "$REPO" "$BATS_TEST_TMPDIR/bare.git"
+  cd "$BATS_TEST_TMPDIR/bare.git"
+  run_cmt '' -check-range HEAD~1..HEAD
+  expect_status 0
+  # As git runs a hook in a bare repository: GIT_DIR=. in its directory.
+  CMT_ENV=("GIT_DIR=.")
+  run_cmt '' -check-range HEAD~1..HEAD
+  expect_status 0
+  run_cmt '' -init
+  expect_status 2
+  expect_bytes "$ERR" $'不在 git 仓库的工作区中\n'
+  # A broken file in HEAD's tree is told by that name.
+  cd "$REPO"
+  printf '[scope]\nrequired = 1\n' > .git-cmt.toml
+  git commit -q -am 'ci: break the team file'
+  git push -q "$BATS_TEST_TMPDIR/bare.git" master
+  cd "$BATS_TEST_TMPDIR/bare.git"
+  CMT_ENV=()
+  run_cmt '' -check-range HEAD~1..HEAD
+  expect_status 2
+  expect_bytes "$ERR" $'HEAD:.git-cmt.toml:2:12: 错误: scope.required 应为布尔值，而不是整数\n'
+}
+
+@test "a revert written Revert: or REVERT: drops out with the unreleased commit it reverts; C#2 and &#12; stay as typed, #5 is linked" {
+  git remote add origin https://example.com/o/r.git
+  c 'fix(a): crash on start'
+  local first
+  first=$(git rev-parse HEAD)
+  c 'fix(b): crash on exit'
+  c "Revert: fix(a): crash on start
+
+This reverts commit $first."
+  c "REVERT: fix(b): crash on exit
+
+This reverts commit $(git rev-parse HEAD~1)."
+  c 'feat: handle C#2 sources and &#12; in names (#5)'
+  run_cmt '' -changelog -
+  expect_status 0
+  local u=https://example.com/o/r
+  expect_bytes "$OUT" "## 未发布
+
+### 新的功能
+
+- handle C#2 sources and &#12; in names ([#5]($u/issues/5)) ([$(short HEAD)]($u/commit/$(git rev-parse HEAD)))
+"
+}
+
+@test "the dialogue through a pipe: a scope past the list, one that would break the header, and one that leaves no room are asked again" {
+  printf '[scope]\nvalues = ["cli", "frontend"]\n[header]\nmax-length = 18\n' > .git-cmt.toml
+  stage_change
+  run_cmt $'5\n2\n9\na): b\nui\nmv\n\n\n\n'
+  expect_status 0
+  [[ "$(git log -1 --format=%B)" == 'refactor(ui): mv' ]]
+  grep -qxF "'refactor(frontend): ' 已占 20 个字符，头部最多 18 个，写不下描述；请换一个短些的范围" "$OUT"
+  grep -qxF "范围 \"a): b\" 不能含有 ')'" "$OUT"
+  [[ $(grep -c '^\[2\] frontend$' "$OUT") == 2 ]]
+}
