@@ -912,6 +912,33 @@ stop_and_continue() {
   done
 }
 
+@test "the breaking-change question, 80 columns wide: its answer starts right after it, on the next row at 80 columns and on its own row from 81" {
+  local columns shown want
+  for columns in 80 81 100; do
+    stage_change
+    term_start "$columns" 40
+    term_run
+    answer "$Q_TYPE" =1
+    answer "$Q_SCOPE" =ui
+    answer "$Q_SUBJECT" =s
+    answer "$Q_BODY"
+    answer "$Q_BREAKING" =x
+    answer "$Q_CLOSES"
+    expect_exit 0
+    expect_commit $'feat(ui): s\n\nBREAKING CHANGE: x'
+    # At 80 columns the question fills its row (the row's last space is
+    # blank, as the screen holds it) and the answer takes the next one.
+    want="$Q_BREAKING"$'x\n\n'"${Q_CLOSES% }"$'\n'
+    [[ $columns == 80 ]] && want="${Q_BREAKING% }"$'\nx\n\n'"${Q_CLOSES% }"$'\n'
+    shown=$(screen)
+    if [[ "$shown" != *"$want"* ]]; then
+      echo "at $columns columns the screen shows:"
+      echo "$shown"
+      return 1
+    fi
+  done
+}
+
 # --- Input that comes in at once ---------------------------------------------
 
 # bats test_tags=ordinary
