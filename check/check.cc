@@ -37,9 +37,8 @@ size_t CharWidth(char32_t c) {
 }
 
 std::string AllowedTypes(const Convention& convention) {
-  return NameList(convention.types.size(), [&convention](size_t i) {
-    return convention.types[i].Name;
-  });
+  return NameList(convention.types.size(),
+                  [&convention](size_t i) { return convention.types[i].Name; });
 }
 
 // Whether `word`, without the white space at its ends, holds white space

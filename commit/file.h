@@ -51,9 +51,10 @@ class TempFile {
   /// name was taken. A file made to take the place of another gives that
   /// one's name as `shown`: every failure of this object names it instead of
   /// the temporary file, whose name means nothing to the user.
-  [[nodiscard]] std::optional<Failure> Create(
-      std::string_view dir, const RandomSource& random,
-      std::string_view prefix = kPrefix, std::string_view shown = {});
+  [[nodiscard]] std::optional<Failure> Create(std::string_view dir,
+                                              const RandomSource& random,
+                                              std::string_view prefix = kPrefix,
+                                              std::string_view shown = {});
 
   /// Writes all of `data`, retrying short and interrupted writes. Fails with
   /// "write" and the path; the file then holds at most part of `data`.

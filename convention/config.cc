@@ -319,8 +319,8 @@ class Reader {
       } else if (std::optional<std::string> fault = ScopeFault(*scope)) {
         Add(element.source(), std::move(*fault));
       } else if (IsNumber(*scope)) {
-        Add(element.source(),
-            "范围 " + Quote(*scope) + " 不能是数字：对话把数字当作列表中的编号");
+        Add(element.source(), "范围 " + Quote(*scope) +
+                                  " 不能是数字：对话把数字当作列表中的编号");
       } else if (!scope_names_.insert(*scope).second) {
         Add(element.source(), "范围 " + Quote(*scope) + " 重复出现");
       } else {

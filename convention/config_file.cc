@@ -71,7 +71,8 @@ bool IsDirectory(const std::string& path) {
 // is not taken for one: the walk goes on to the work tree around it.
 bool IsBareRepository(const std::string& directory) {
   if (directory.ends_with("/.git")) return false;
-  const std::string base = directory.ends_with('/') ? directory : directory + '/';
+  const std::string base =
+      directory.ends_with('/') ? directory : directory + '/';
   struct stat status {};
   return ::stat((base + "HEAD").c_str(), &status) == 0 &&
          S_ISREG(status.st_mode) && IsDirectory(base + "objects") &&
@@ -115,8 +116,9 @@ std::string WithSlash(std::string path) {
 // `path` made absolute against `current`, through its symbolic links when
 // it exists.
 std::string Absolute(const std::string& current, std::string_view path) {
-  std::string absolute =
-      path.starts_with('/') ? std::string(path) : WithSlash(current) + std::string(path);
+  std::string absolute = path.starts_with('/')
+                             ? std::string(path)
+                             : WithSlash(current) + std::string(path);
   if (char* real = ::realpath(absolute.c_str(), nullptr)) {
     absolute = real;
     std::free(real);  // NOLINT(cppcoreguidelines-no-malloc)
@@ -135,7 +137,8 @@ TeamFile AtTop(const std::string& top, const std::string& current) {
     return file;
   }
   const std::string_view below =
-      current == top ? std::string_view() : std::string_view(current).substr(prefix.size() - 1);
+      current == top ? std::string_view()
+                     : std::string_view(current).substr(prefix.size() - 1);
   for (char c : below) {
     if (c == '/') file.shown += "../";
   }
@@ -157,8 +160,8 @@ std::string_view Environment(const char* name) {
 // it (core.worktree, or the current directory), or none in a bare
 // repository: git tells which.
 std::optional<TeamFile> AskGit(const std::string& current) {
-  RunResult run =
-      RunGit({"rev-parse", "--is-bare-repository", "--show-toplevel"}, kLingerMs);
+  RunResult run = RunGit(
+      {"rev-parse", "--is-bare-repository", "--show-toplevel"}, kLingerMs);
   if (run.failure || run.signal != 0) return std::nullopt;
   // In a bare repository git says "true", then fails to show a top on
   // standard error, which shares the pipe and may come first.

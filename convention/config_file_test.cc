@@ -187,8 +187,9 @@ TEST_F(ScratchTrees, UnreadableFile) {
   fs::remove(root_ + "/repo/.git-cmt.toml");
   // A link to nothing is not taken for no file, and is told as such.
   fs::create_symlink("missing", root_ + "/repo/.git-cmt.toml");
-  EXPECT_EQ(Load("repo"),
-            ".git-cmt.toml: 错误: 无法读取: 是悬空的符号链接（指向 \"missing\"）");
+  EXPECT_EQ(
+      Load("repo"),
+      ".git-cmt.toml: 错误: 无法读取: 是悬空的符号链接（指向 \"missing\"）");
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_EQ(InitConventionFile(out, err), 1);

@@ -253,35 +253,48 @@ TEST(ParseConvention, BrokenFiles) {
       // A listed scope is one the dialogue writes and the check takes: none
       // that would break the header or be read with another scope, and no
       // number, which the dialogue takes as a position in the list.
-      {"a scope with a space at its end", "[scope]\nvalues = [\"ui\", \"api \"]\n",
-       "../.git-cmt.toml:2:17: 错误: 范围 \"api \" 的首尾有空白，范围的首尾不能有空白"},
-      {"a scope with a space at its start", "[scope]\nvalues = [\"\\u3000界面\"]\n",
-       "../.git-cmt.toml:2:11: 错误: 范围 \"\\u3000界面\" 的首尾有空白，范围的首尾不能有空白"},
+      {"a scope with a space at its end",
+       "[scope]\nvalues = [\"ui\", \"api \"]\n",
+       "../.git-cmt.toml:2:17: 错误: 范围 \"api \" "
+       "的首尾有空白，范围的首尾不能有空白"},
+      {"a scope with a space at its start",
+       "[scope]\nvalues = [\"\\u3000界面\"]\n",
+       "../.git-cmt.toml:2:11: 错误: 范围 \"\\u3000界面\" "
+       "的首尾有空白，范围的首尾不能有空白"},
       {"a scope with a line break", "[scope]\nvalues = [\"a\\nb\"]\n",
        "../.git-cmt.toml:2:11: 错误: 范围 \"a\\nb\" 不能含有控制字符或换行"},
       {"a scope with a tab", "[scope]\nvalues = [\"a\\tb\"]\n",
        "../.git-cmt.toml:2:11: 错误: 范围 \"a\\tb\" 不能含有控制字符或换行"},
       {"a scope with an escape", "[scope]\nvalues = [\"a\\u001b[31mb\"]\n",
-       "../.git-cmt.toml:2:11: 错误: 范围 \"a\\x1b[31mb\" 不能含有控制字符或换行"},
+       "../.git-cmt.toml:2:11: 错误: 范围 \"a\\x1b[31mb\" "
+       "不能含有控制字符或换行"},
       {"a scope with a line separator", "[scope]\nvalues = [\"a\\u2028b\"]\n",
-       "../.git-cmt.toml:2:11: 错误: 范围 \"a\\u2028b\" 不能含有控制字符或换行"},
-      {"a scope holding an opening parenthesis", "[scope]\nvalues = [\"a(b\"]\n",
+       "../.git-cmt.toml:2:11: 错误: 范围 \"a\\u2028b\" "
+       "不能含有控制字符或换行"},
+      {"a scope holding an opening parenthesis",
+       "[scope]\nvalues = [\"a(b\"]\n",
        "../.git-cmt.toml:2:11: 错误: 范围 \"a(b\" 不能含有 '('"},
       {"a scope holding a colon", "[scope]\nvalues = [\"a:b\"]\n",
        "../.git-cmt.toml:2:11: 错误: 范围 \"a:b\" 不能含有 ':'"},
       {"a scope that breaks the header", "[scope]\nvalues = [\"a): b\"]\n",
        "../.git-cmt.toml:2:11: 错误: 范围 \"a): b\" 不能含有 ')'"},
       {"a scope of digits", "[scope]\nvalues = [\"2\", \"cli\"]\n",
-       "../.git-cmt.toml:2:11: 错误: 范围 \"2\" 不能是数字：对话把数字当作列表中的编号"},
+       "../.git-cmt.toml:2:11: 错误: 范围 \"2\" "
+       "不能是数字：对话把数字当作列表中的编号"},
       {"a scope of a signed number", "[scope]\nvalues = [\"cli\", \"-1\"]\n",
-       "../.git-cmt.toml:2:18: 错误: 范围 \"-1\" 不能是数字：对话把数字当作列表中的编号"},
+       "../.git-cmt.toml:2:18: 错误: 范围 \"-1\" "
+       "不能是数字：对话把数字当作列表中的编号"},
       {"a changelog title of the breaking changes",
-       "[[types]]\nname = \"x\"\ndescription = \"叉\"\nchangelog = \"不兼容的变动\"\n",
-       "../.git-cmt.toml:4:13: 错误: types.changelog 不能为 \"不兼容的变动\"：更新日志自己的一节已用这个标题"},
+       "[[types]]\nname = \"x\"\ndescription = \"叉\"\nchangelog = "
+       "\"不兼容的变动\"\n",
+       "../.git-cmt.toml:4:13: 错误: types.changelog 不能为 "
+       "\"不兼容的变动\"：更新日志自己的一节已用这个标题"},
       {"a changelog title of the reverts",
        "[[types]]\nname = \"x\"\ndescription = \"叉\"\nchangelog = \"撤销\"\n",
-       "../.git-cmt.toml:4:13: 错误: types.changelog 不能为 \"撤销\"：更新日志自己的一节已用这个标题"},
-      {"no scope is allowed but none", "[scope]\nrequired = false\nothers = false\n",
+       "../.git-cmt.toml:4:13: 错误: types.changelog 不能为 "
+       "\"撤销\"：更新日志自己的一节已用这个标题"},
+      {"no scope is allowed but none",
+       "[scope]\nrequired = false\nothers = false\n",
        "../.git-cmt.toml:3:10: 错误: 不许 values 之外的范围时，scope.values "
        "不能为空：不写范围就省去 values 和 others，或把 others 设为 true"},
       {"no scope can be written", "[scope]\nrequired = true\nothers = false\n",
@@ -341,12 +354,14 @@ TEST(ParseConvention, HundredsOfThousandsOfScopesAndTypes) {
             "范围 'x' 不在 .git-cmt.toml 列出的范围中：s0、s1、s2、s3、s4、s5、"
             "s6、s7、s8、s9、s10、s11、s12、s13、s14、s15、s16、s17、s18、"
             "s19…（还有 1 个）");
-  EXPECT_TRUE(ScopeNotListed("x", convention.scopes).ends_with("s19…（还有 99980 个）"));
+  EXPECT_TRUE(ScopeNotListed("x", convention.scopes)
+                  .ends_with("s19…（还有 99980 个）"));
   // The last of many duplicates is still found.
   text += "[[types]]\nname = \"T49999\"\ndescription = \"d\"\n";
-  EXPECT_EQ(Diagnostic(text), "../.git-cmt.toml:" + std::to_string(3 * kTypes + 5) +
-                                  ":8: 错误: 类型 \"T49999\" 与前面的 \"t49999\" "
-                                  "重复（类型名不分大小写）");
+  EXPECT_EQ(Diagnostic(text),
+            "../.git-cmt.toml:" + std::to_string(3 * kTypes + 5) +
+                ":8: 错误: 类型 \"T49999\" 与前面的 \"t49999\" "
+                "重复（类型名不分大小写）");
 }
 
 }  // namespace

@@ -86,10 +86,11 @@ size_t ChoiceNumber(std::string_view answer, size_t count) {
 // Whether `answer` is a decimal number: an optional sign and one or more
 // ASCII digits.
 bool IsNumber(std::string_view answer) {
-  if (answer.starts_with('+') || answer.starts_with('-')) answer.remove_prefix(1);
-  return !answer.empty() && std::all_of(answer.begin(), answer.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  if (answer.starts_with('+') || answer.starts_with('-'))
+    answer.remove_prefix(1);
+  return !answer.empty() &&
+         std::all_of(answer.begin(), answer.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The header up to its subject: "type(scope): ", or "type: ".

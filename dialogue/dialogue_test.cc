@@ -574,7 +574,8 @@ TEST(TextQuestions, AnswerBytesAreKeptAsTyped) {
   std::ostringstream out;
   EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), "feat(ui): "), odd);
   // A scope takes them too, but for the control characters (NUL here).
-  EXPECT_EQ(InputScope(reader, out, DefaultConvention(), "feat"), odd.substr(2));
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention(), "feat"),
+            odd.substr(2));
 }
 
 // What a scope may not be, each asked for again after one line that says
@@ -645,9 +646,9 @@ TEST(InputSubject, TheLimitIsInCharactersAndInclusive) {
     std::string answer;
     bool taken;
   } cases[] = {
-      {"abcd", true},       // 14
-      {"abcde", false},     // 15
-      {"中文描述", true},   // 14 characters, 22 bytes
+      {"abcd", true},         // 14
+      {"abcde", false},       // 15
+      {"中文描述", true},     // 14 characters, 22 bytes
       {"中文描述了", false},  // 15 characters
   };
   for (const Case& c : cases) {

@@ -38,7 +38,13 @@ void CheckConvention(const gitcmt::Convention& convention) {
   for (size_t i = 0; i < convention.scopes.size(); ++i) {
     const std::string_view scope = convention.scopes[i];
     FUZZ_CHECK(!gitcmt::TrimSpace(scope).empty());
-    FUZZ_CHECK(scope.find(')') == std::string_view::npos);
+    // Every listed scope can stand in a header as it is, and is no number.
+    FUZZ_CHECK(!gitcmt::ScopeFault(scope));
+    std::string_view digits = scope;
+    if (digits.starts_with('+') || digits.starts_with('-'))
+      digits.remove_prefix(1);
+    FUZZ_CHECK(digits.empty() || digits.find_first_not_of("0123456789") !=
+                                     std::string_view::npos);
     FUZZ_CHECK(std::find(convention.scopes.begin(),
                          convention.scopes.begin() + static_cast<ptrdiff_t>(i),
                          scope) ==
@@ -46,8 +52,11 @@ void CheckConvention(const gitcmt::Convention& convention) {
     FUZZ_CHECK(convention.ScopeAllowed(scope));
   }
   FUZZ_CHECK(!convention.max_length || *convention.max_length >= 10);
-  FUZZ_CHECK(!convention.scope_required || convention.other_scopes ||
-             !convention.scopes.empty());
+  FUZZ_CHECK(convention.other_scopes || !convention.scopes.empty());
+  for (const gitcmt::TypeRule& type : convention.types) {
+    FUZZ_CHECK(type.changelog != gitcmt::kBreakingSection &&
+               type.changelog != gitcmt::kRevertSection);
+  }
 }
 
 }  // namespace

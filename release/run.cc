@@ -227,8 +227,8 @@ std::optional<Failure> ReadChangelogFile(const std::string& path,
   if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     char* real = realpath(path.c_str(), nullptr);
     if (real == nullptr) {
-      return Failure{Quote(path) + ": 是悬空的符号链接，或无法解析: " +
-                     std::strerror(errno)};
+      return Failure{Quote(path) +
+                     ": 是悬空的符号链接，或无法解析: " + std::strerror(errno)};
     }
     state.target = real;
     std::free(real);  // NOLINT(cppcoreguidelines-no-malloc)
@@ -464,7 +464,8 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
   layout.unreleased = heading;
   const std::string text =
       MergeChangelog(state.old, log.Sections(layout), state.kept_from);
-  if (auto failure = ReplaceFile(state.target, text, SystemRandom, state.mode)) {
+  if (auto failure =
+          ReplaceFile(state.target, text, SystemRandom, state.mode)) {
     WriteLine(err, failure->text);
     return 2;
   }
