@@ -104,6 +104,11 @@ std::string ScopeNotListed(std::string_view scope,
          NameList(scopes.size(), [&scopes](size_t i) { return scopes[i]; });
 }
 
+std::optional<std::string> TypedScopeFault(std::string_view scope) {
+  if (scope.find(')') == std::string_view::npos) return std::nullopt;
+  return "范围 " + Quote(scope) + " 不能含有 ')'";
+}
+
 std::optional<std::string> ScopeFault(std::string_view scope) {
   if (StartsWithSpace(scope) || EndsWithSpace(scope)) {
     return "范围 " + Quote(scope) + " 的首尾有空白，范围的首尾不能有空白";

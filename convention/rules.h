@@ -106,8 +106,16 @@ inline constexpr size_t kMostListedNames = 20;
 /// would then break or be read with another scope: white space at its ends
 /// ("范围 \"x \" 的首尾有空白，范围的首尾不能有空白"), a control character
 /// or a line break, or one of "(", ")" and ":". No value when it can (the
-/// empty scope too: whether one is needed is the convention's rule).
+/// empty scope too: whether one is needed is the convention's rule). A
+/// team's listed scopes are held to this.
 [[nodiscard]] std::optional<std::string> ScopeFault(std::string_view scope);
+
+/// Why a scope typed into the dialogue cannot be taken: it holds ")", so
+/// that its header could be read back with another scope ("a): b" makes
+/// "feat(a): b): s"), told as `ScopeFault` tells it. The answer is otherwise
+/// kept as typed. No value when it can be taken.
+[[nodiscard]] std::optional<std::string> TypedScopeFault(
+    std::string_view scope);
 
 /// The listed scope that `scope` was probably meant to be: one that differs
 /// from it only in the case of ASCII letters, else the nearest one at most

@@ -302,7 +302,7 @@ std::optional<std::string> InputScope(LineSource& in, std::ostream& out,
         Write(out, list);
         continue;
       }
-    } else if (std::optional<std::string> fault = ScopeFault(answer)) {
+    } else if (std::optional<std::string> fault = TypedScopeFault(answer)) {
       refusal = std::move(fault);
     } else if (!convention.ScopeAllowed(answer)) {
       if (!answer.empty()) {

@@ -154,8 +154,9 @@ void NewLine(std::ostream& out);
 /// in the list brings the list and the question again. An empty answer is
 /// asked for again when the convention requires a scope (the question then
 /// says "(必填)"), and is the answer otherwise ("(选填)"). Asked for again,
-/// each after one line that says why: a scope that cannot stand in a header
-/// (see `ScopeFault`), one outside the listed scopes when no other is
+/// each after one line that says why: a scope that would be read back with
+/// another (see `TypedScopeFault`), one outside the listed scopes when no
+/// other is
 /// allowed (the line names them), and one that, with `type`, leaves the
 /// header no room for a description under the convention's limit. Returns
 /// no value only when the input has ended for good before an acceptable

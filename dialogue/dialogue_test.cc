@@ -569,17 +569,14 @@ TEST(TextQuestions, OptionalQuestionsAreAbsentAtEndOfInput) {
 
 TEST(TextQuestions, AnswerBytesAreKeptAsTyped) {
   const std::string odd("a\0b\xFF\xE2\x80\x8B", 7);
-  ScriptedSource source({" " + odd + " \n", " " + odd.substr(2) + " \n"});
+  ScriptedSource source({" " + odd + " \n"});
   StdinReader reader(source);
   std::ostringstream out;
-  EXPECT_EQ(InputSubject(reader, out, DefaultConvention(), "feat(ui): "), odd);
-  // A scope takes them too, but for the control characters (NUL here).
-  EXPECT_EQ(InputScope(reader, out, DefaultConvention(), "feat"),
-            odd.substr(2));
+  EXPECT_EQ(InputScope(reader, out, DefaultConvention(), "feat"), odd);
 }
 
-// What a scope may not be, each asked for again after one line that says
-// why; the numbers only where scopes are listed.
+// What a typed scope may not be, each asked for again after one line that
+// says why; the numbers only where scopes are listed.
 TEST(InputScope, RefusesWhatWouldBreakTheHeader) {
   Convention listed = DefaultConvention();
   listed.scopes = {"cli", "core"};
@@ -594,14 +591,8 @@ TEST(InputScope, RefusesWhatWouldBreakTheHeader) {
   } cases[] = {
       {"a scope that hides a subject", DefaultConvention(), "feat", "a): b",
        "范围 \"a): b\" 不能含有 ')'\n"},
-      {"an opening parenthesis", DefaultConvention(), "feat", "a(b",
-       "范围 \"a(b\" 不能含有 '('\n"},
-      {"a colon", DefaultConvention(), "feat", "a:b",
-       "范围 \"a:b\" 不能含有 ':'\n"},
-      {"a tab", DefaultConvention(), "feat", "a\tb",
-       "范围 \"a\\tb\" 不能含有控制字符或换行\n"},
-      {"an escape", DefaultConvention(), "feat", "a\x1b[31m",
-       "范围 \"a\\x1b[31m\" 不能含有控制字符或换行\n"},
+      {"a closing parenthesis", DefaultConvention(), "feat", "a)b",
+       "范围 \"a)b\" 不能含有 ')'\n"},
       {"a number past the list", listed, "feat", "9", "[1] cli\n[2] core\n"},
       {"zero", listed, "feat", "0", "[1] cli\n[2] core\n"},
       {"a negative number", listed, "feat", "-1", "[1] cli\n[2] core\n"},
@@ -624,12 +615,14 @@ TEST(InputScope, RefusesWhatWouldBreakTheHeader) {
     EXPECT_EQ(out.str(), list + kScope + "\n" + c.between + kScope + "\n");
   }
   // A number in the list chooses; one character of room is enough; a
-  // number is a scope like any other where none are listed.
+  // number is a scope like any other where none are listed; a scope that
+  // reads back as it is stays as typed.
   for (const auto& [convention, type, answer, want] :
        {std::tuple<const Convention&, std::string, std::string, std::string>{
             listed, "feat", "+02", "core"},
         {limited, "fix", "abcdefgh", "abcdefgh"},
-        {DefaultConvention(), "feat", "9", "9"}}) {
+        {DefaultConvention(), "feat", "9", "9"},
+        {DefaultConvention(), "feat", "a(b:c\td", "a(b:c\td"}}) {
     ScriptedSource source({answer + "\n"});
     StdinReader reader(source);
     std::ostringstream out;

@@ -116,7 +116,7 @@ Answers Model(std::string_view text) {
     for (;;) {
       std::string answer = next();
       // A scope that would break the header is asked for again.
-      if (!answer.empty() && (i != 0 || !gitcmt::ScopeFault(answer))) {
+      if (!answer.empty() && (i != 0 || !gitcmt::TypedScopeFault(answer))) {
         answers.texts[i] = answer;
         break;
       }
