@@ -98,24 +98,32 @@ std::string HeaderStart(std::string_view type, std::string_view scope) {
   std::string start(type);
   if (!scope.empty()) {
     start += '(';
-    start += scope;
+    start.append(scope);
     start += ')';
   }
-  return start + ": ";
+  start.append(": ");
+  return start;
 }
 
 // The line that tells the type and `scope` leave the header no room for a
 // description, or no value when they leave some (or when the type is not
-// known yet).
+// known yet). Built by appending: g++ 12 at -O3 takes a text put in front
+// of a string for an overlapping copy.
 std::optional<std::string> NoRoomLeft(const Convention& convention,
                                       std::string_view type,
                                       std::string_view scope) {
   if (!convention.max_length || type.empty()) return std::nullopt;
-  const size_t taken = CharacterCount(HeaderStart(type, scope));
+  const std::string start = HeaderStart(type, scope);
+  const size_t taken = CharacterCount(start);
   if (taken < *convention.max_length) return std::nullopt;
-  return "'" + HeaderStart(type, scope) + "' 已占 " + std::to_string(taken) +
-         " 个字符，头部最多 " + std::to_string(*convention.max_length) +
-         " 个，写不下描述；请换一个短些的范围";
+  std::string line = "'";
+  line.append(start);
+  line.append("' 已占 ");
+  line.append(std::to_string(taken));
+  line.append(" 个字符，头部最多 ");
+  line.append(std::to_string(*convention.max_length));
+  line.append(" 个，写不下描述；请换一个短些的范围");
+  return line;
 }
 
 // "[1] feat:\t新的功能" for each type, or "[1] 界面" for each scope.
