@@ -3,10 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/text.h"
@@ -19,6 +21,7 @@
 #include "release/changelog_file.h"
 #include "release/release.h"
 #include "release/shallow.h"
+#include "release/version_files.h"
 
 namespace gitcmt {
 namespace {
@@ -264,6 +267,131 @@ std::string Today() {
   return date;
 }
 
+
+// A file beside CHANGELOG.md that -bump writes the new version into.
+struct VersionFile {
+  VersionFileKind kind;
+  std::string path;
+  std::string old;
+  unsigned mode = 0644;
+  VersionSpots spots;
+};
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+// The names among the version files that git tracks at the top `top`.
+std::optional<Failure> TrackedVersionFiles(const std::string& top,
+                                           std::vector<std::string>& tracked) {
+  std::vector<std::string> args = {"ls-files", "--full-name", "--"};
+  for (VersionFileKind kind : kVersionFileKinds) {
+    args.push_back(top + "/" + std::string(FileName(kind)));
+  }
+  std::string output;
+  if (auto failure = AskGit(args, output)) return failure;
+  ForEachLine(output, [&tracked](std::string_view line, size_t) {
+    tracked.emplace_back(line);
+  });
+  return std::nullopt;
+}
+
+bool Contains(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The names -bump's commit may take: CHANGELOG.md, the version files that
+// are there, and the lock files that git tracks (an untracked one is left
+// alone: many projects keep it out).
+std::vector<std::string> CheckedNames(const std::string& top,
+                                      const std::vector<std::string>& tracked) {
+  std::vector<std::string> names = {std::string(kChangelogName)};
+  for (VersionFileKind kind : kVersionFileKinds) {
+    const std::string name(FileName(kind));
+    if (IsLockFile(kind) ? Contains(tracked, name)
+                         : Exists(top + "/" + name)) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// The first of `names` that `git status --porcelain` lists, or none.
+std::optional<std::string> FirstChanged(const std::vector<std::string>& names,
+                                        std::string_view status) {
+  std::vector<std::string> listed;
+  ForEachLine(status, [&listed](std::string_view line, size_t) {
+    if (line.size() <= 3) return;
+    std::string_view path = line.substr(3);
+    if (const size_t arrow = path.find(" -> ");
+        arrow != std::string_view::npos) {
+      path.remove_prefix(arrow + 4);
+    }
+    if (path.size() >= 2 && path.front() == '"') {
+      path = path.substr(1, path.size() - 2);
+    }
+    listed.emplace_back(path);
+  });
+  for (const std::string& name : names) {
+    if (Contains(listed, name)) return name;
+  }
+  if (!listed.empty()) return names.front();
+  return std::nullopt;
+}
+
+// Reads the tracked version files at the top `top` and where their versions
+// stand; a lock file only along with the file it locks, when that holds a
+// version. A file that does not parse is a failure.
+std::optional<Failure> ReadVersionFiles(const std::string& top,
+                                        const std::vector<std::string>& tracked,
+                                        std::vector<VersionFile>& files) {
+  std::string crate;
+  bool locked = false;  // whether the file a lock file follows has a version
+  for (VersionFileKind kind : kVersionFileKinds) {
+    const std::string name(FileName(kind));
+    if (!IsLockFile(kind)) locked = false;
+    if (!Contains(tracked, name) || (IsLockFile(kind) && !locked)) continue;
+    VersionFile file{.kind = kind,
+                     .path = top + "/" + name,
+                     .old = {},
+                     .mode = 0644,
+                     .spots = {}};
+    struct stat info {};
+    std::optional<std::string> text;
+    if (stat(file.path.c_str(), &info) == 0) text = ReadFile(file.path);
+    if (!text) return Failure{"open: " + Quote(file.path) + ": 无法读取"};
+    file.mode = info.st_mode & 07777;
+    file.old = std::move(*text);
+    VersionSpotsOrFailure read = FindVersionSpots(kind, file.old, crate);
+    if (Failure* failure = std::get_if<Failure>(&read)) return *failure;
+    file.spots = std::get<VersionSpots>(std::move(read));
+    if (!IsLockFile(kind)) {
+      locked = file.spots.state == VersionSpots::State::kFound;
+      crate = file.spots.crate;
+    }
+    files.push_back(std::move(file));
+  }
+  return std::nullopt;
+}
+
+// Names, on `err`, each of `files` that holds no version to write.
+void TellUnwritten(const std::vector<VersionFile>& files, std::ostream& err) {
+  for (const VersionFile& file : files) {
+    std::string name(FileName(file.kind));
+    switch (file.spots.state) {
+      case VersionSpots::State::kFound:
+        break;
+      case VersionSpots::State::kMissing:
+        WriteLine(err, name + " 中没有版本号，未写入新版本");
+        break;
+      case VersionSpots::State::kElsewhere:
+        WriteLine(err, name + " 的版本号取自别处，未写入新版本");
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 int WriteChangelog(std::string_view path, const Convention& convention,
@@ -375,16 +503,26 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
     return CannotRead(*failure, err);
   }
   const std::string path = top + "/" + std::string(kChangelogName);
-  std::string status;
-  if (auto failure =
-          AskGit({"status", "--porcelain", "--untracked-files=all", "--", path},
-                 status)) {
+  std::vector<std::string> tracked;
+  if (auto failure = TrackedVersionFiles(top, tracked)) {
     return CannotRead(*failure, err);
   }
-  if (!status.empty()) {
-    WriteLine(err, std::string(kChangelogName) + " 有未提交的修改" +
-                       std::string(kNotReleased));
+  const std::vector<std::string> names = CheckedNames(top, tracked);
+  std::vector<std::string> status_args = {"status", "--porcelain",
+                                          "--untracked-files=all", "--"};
+  for (const std::string& name : names) status_args.push_back(top + "/" + name);
+  std::string status;
+  if (auto failure = AskGit(status_args, status)) {
+    return CannotRead(*failure, err);
+  }
+  if (std::optional<std::string> changed = FirstChanged(names, status)) {
+    WriteLine(err, *changed + " 有未提交的修改" + std::string(kNotReleased));
     return 1;
+  }
+  std::vector<VersionFile> files;
+  if (auto failure = ReadVersionFiles(top, tracked, files)) {
+    WriteLine(err, failure->text);
+    return 2;
   }
   std::vector<VersionTag> tags;
   if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
@@ -418,8 +556,8 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
     return 1;
   }
   const VersionTag* previous = PreviousRelease(tags, state.newest, log);
-  const std::string name =
-      NextVersion(BaseVersion(previous), log.UnreleasedBump()).Name();
+  Version next = NextVersion(BaseVersion(previous), log.UnreleasedBump());
+  const std::string name = next.Name();
   if (GitSays({"rev-parse", "-q", "--verify", "refs/tags/" + name})) {
     WriteLine(err, "标签 " + name + " 已存在" + std::string(kNotReleased));
     return 1;
@@ -432,21 +570,51 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
   layout.unreleased = heading;
   const std::string text =
       MergeChangelog(state.old, log.Sections(layout), state.kept_from);
-  if (auto failure = ReplaceFile(path, text, SystemRandom, state.mode)) {
-    WriteLine(err, failure->text);
-    return 2;
+  TellUnwritten(files, err);
+  // The version files hold the version without the tag's prefix.
+  next.prefix.clear();
+  const std::string version = next.Name();
+  std::vector<std::string> paths = {path};
+  std::vector<const VersionFile*> written;
+  for (const VersionFile& file : files) {
+    if (file.spots.state != VersionSpots::State::kFound) continue;
+    paths.push_back(file.path);
+    written.push_back(&file);
   }
-  // Puts CHANGELOG.md back as it was, in the work tree and the index.
-  auto restore = [&] {
-    (void)GitSays({"reset", "-q", "--", path});
+  // Puts CHANGELOG.md and the version files back as they were, in the work
+  // tree and the index.
+  auto restore = [&](size_t replaced) {
+    std::vector<std::string> reset = {"reset", "-q", "--"};
+    reset.insert(reset.end(), paths.begin(), paths.end());
+    (void)GitSays(reset);
     if (state.old) {
       (void)ReplaceFile(path, *state.old, SystemRandom, state.mode);
     } else {
       RemoveFile(path);
     }
+    for (size_t i = 0; i < replaced && i < written.size(); ++i) {
+      (void)ReplaceFile(written[i]->path, written[i]->old, SystemRandom,
+                        written[i]->mode);
+    }
   };
-  if (!GitSays({"add", "--", path})) {
-    restore();
+  if (auto failure = ReplaceFile(path, text, SystemRandom, state.mode)) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
+  for (size_t i = 0; i < written.size(); ++i) {
+    const VersionFile& file = *written[i];
+    if (auto failure =
+            ReplaceFile(file.path, WriteVersion(file.old, file.spots.spots, version),
+                        SystemRandom, file.mode)) {
+      restore(i);
+      WriteLine(err, failure->text);
+      return 2;
+    }
+  }
+  std::vector<std::string> add = {"add", "--"};
+  add.insert(add.end(), paths.begin(), paths.end());
+  if (!GitSays(add)) {
+    restore(written.size());
     WriteLine(err, "git add " + std::string(kChangelogName) + " 失败" +
                        std::string(kNotReleased));
     return 1;
@@ -458,12 +626,13 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
                        .Body = std::nullopt,
                        .BreakingChange = std::nullopt,
                        .Closes = std::nullopt};
-  const std::vector<std::string> only = {"--", path};
+  std::vector<std::string> only = {"--"};
+  only.insert(only.end(), paths.begin(), paths.end());
   GitResult result = GitCommit(GenerateCommit(release), false, sign, out,
                                GitPassThrough{.args = only});
   if (result.failure) WriteLine(out, result.failure->text);
   if (result.failure || result.refused) {
-    restore();
+    restore(written.size());
     if (result.end_signal != 0) {
       EndBySignal(result.end_signal);
       return 128 + result.end_signal;
