@@ -18,6 +18,7 @@
 #include "commit/spawn.h"
 #include "commit/stream.h"
 #include "convention/convention.h"
+#include "convention/rules.h"
 #include "release/changelog_file.h"
 #include "release/release.h"
 #include "release/shallow.h"
@@ -58,8 +59,9 @@ bool GitSays(const std::vector<std::string>& args) {
   return !run.failure && run.signal == 0 && run.status == 0;
 }
 
-// The version tags of the repository.
-std::optional<Failure> ReadTags(std::vector<VersionTag>& tags) {
+// The version tags of the repository: the releases' and the pre-releases'.
+std::optional<Failure> ReadTags(std::vector<VersionTag>& tags,
+                                std::vector<VersionTag>& prereleases) {
   GitStream git;
   std::optional<Failure> failure = git.Start(
       {"for-each-ref", "--format=" + std::string(kTagListFormat), "refs/tags"},
@@ -71,6 +73,7 @@ std::optional<Failure> ReadTags(std::vector<VersionTag>& tags) {
   }
   if (failure) return failure;
   tags = ParseTagList(output);
+  prereleases = ParseTagList(output, true);
   return std::nullopt;
 }
 
@@ -191,11 +194,52 @@ const VersionTag* PreviousRelease(std::span<const VersionTag> tags,
   return HighestRelease(tags, known);
 }
 
+// The pre-releases of `prereleases` that rank above `release` (all of them
+// without one).
+std::vector<VersionTag> Above(const std::vector<VersionTag>& prereleases,
+                              const VersionTag* release) {
+  std::vector<VersionTag> above;
+  for (const VersionTag& tag : prereleases) {
+    if (release == nullptr ||
+        ComparePrecedence(tag.version, release->version) > 0) {
+      above.push_back(tag);
+    }
+  }
+  return above;
+}
+
 // The version the next one is counted from: `previous`'s, or 0.0.0 with the
 // prefix "v" before the first release.
 Version BaseVersion(const VersionTag* previous) {
   if (previous != nullptr) return previous->version;
   return Version{.prefix = "v", .prerelease = {}, .build = {}};
+}
+
+// The next version after `previous` for what `log` holds unreleased; with
+// `pre`, its next pre-release `PRE.N`, N one above the highest of the
+// repository's `prereleases` of that version. No value when nothing calls
+// for one: no unreleased change, or, for a pre-release, none since the
+// last pre-release of that version that the log holds.
+std::optional<Version> NextRelease(const ReleaseLog& log,
+                                   const VersionTag* previous,
+                                   std::optional<std::string_view> pre,
+                                   std::span<const VersionTag> prereleases) {
+  if (log.UnreleasedBump() == Bump::kNone) return std::nullopt;
+  const Version next = NextVersion(BaseVersion(previous), log.UnreleasedBump());
+  if (!pre) return next;
+  for (const VersionTag* tag : log.prereleases()) {
+    const Version& v = tag->version;
+    if (v.major == next.major && v.minor == next.minor &&
+        v.patch == next.patch && log.BumpAfterPreReleases() == Bump::kNone) {
+      return std::nullopt;
+    }
+  }
+  uint64_t highest = 0;
+  for (const VersionTag& tag : prereleases) {
+    highest = std::max(highest,
+                       PreReleaseNumber(next, *pre, tag.version).value_or(0));
+  }
+  return WithPreRelease(next, *pre, highest + 1);
 }
 
 // What a changelog file needs: the listing of what its newest release does
@@ -400,14 +444,17 @@ int WriteChangelog(std::string_view path, const Convention& convention,
   // tagged objects maps much of the pack, and two such gits at once would
   // double what the listing costs in memory.
   std::vector<VersionTag> tags;
-  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
+  std::vector<VersionTag> prereleases;
+  if (auto failure = ReadTags(tags, prereleases)) {
+    return CannotRead(*failure, err);
+  }
   ReleaseLog log(ReadLinks(), convention);
   if (path == "-") {
     if (auto failure = ListCommits({}, false, log)) {
       return CannotRead(*failure, err);
     }
     if (CutShort(log, err)) return 2;
-    log.Finish(tags);
+    log.Finish(tags, prereleases);
     TellNonConforming(log, err);
     log.WriteSections(
         {.unreleased = UnreleasedHeading(), .above = {}, .floor = {}},
@@ -429,7 +476,8 @@ int WriteChangelog(std::string_view path, const Convention& convention,
   }
   if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
   if (CutShort(log, err)) return 2;
-  log.Finish(tags);
+  const std::vector<VersionTag> shown = Above(prereleases, state.newest);
+  log.Finish(tags, shown);
   TellNonConforming(log, err);
   const std::string text = MergeChangelog(
       state.old, log.Sections(FileLayout(state)), state.kept_from);
@@ -440,10 +488,14 @@ int WriteChangelog(std::string_view path, const Convention& convention,
   return 0;
 }
 
-int PrintNextVersion(const Convention& convention, std::ostream& out,
+int PrintNextVersion(std::optional<std::string_view> pre,
+                     const Convention& convention, std::ostream& out,
                      std::ostream& err) {
   std::vector<VersionTag> tags;
-  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
+  std::vector<VersionTag> prereleases;
+  if (auto failure = ReadTags(tags, prereleases)) {
+    return CannotRead(*failure, err);
+  }
   // First what no version tag reaches. When a boundary of that listing is
   // no release's commit, a tag that HEAD cannot reach may have hidden
   // commits of HEAD's: then what the releases on the boundary do not reach.
@@ -484,19 +536,22 @@ int PrintNextVersion(const Convention& convention, std::ostream& out,
     }
   }
   if (CutShort(*log, err)) return 2;
-  log->Finish(tags);
+  const std::vector<VersionTag> shown = Above(prereleases, highest);
+  log->Finish(tags, shown);
   TellNonConforming(*log, err);
   highest = PreviousRelease(tags, highest, *log);
-  if (log->UnreleasedBump() == Bump::kNone) {
+  const std::optional<Version> next =
+      NextRelease(*log, highest, pre, prereleases);
+  if (!next) {
     WriteLine(err, std::string(kNothingToRelease));
     return 1;
   }
-  WriteLine(out,
-            NextVersion(BaseVersion(highest), log->UnreleasedBump()).Name());
+  WriteLine(out, next->Name());
   return 0;
 }
 
-int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
+int BumpRelease(bool sign, std::optional<std::string_view> pre,
+                const Convention& convention, std::ostream& out,
                 std::ostream& err) {
   std::string top;
   if (auto failure = AskGit({"rev-parse", "--show-toplevel"}, top)) {
@@ -525,7 +580,10 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
     return 2;
   }
   std::vector<VersionTag> tags;
-  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
+  std::vector<VersionTag> prereleases;
+  if (auto failure = ReadTags(tags, prereleases)) {
+    return CannotRead(*failure, err);
+  }
   std::string at_head;
   if (auto failure = AskGit({"tag", "--points-at", "HEAD"}, at_head)) {
     return CannotRead(*failure, err);
@@ -549,15 +607,19 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
   ReleaseLog log(links, convention);
   if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
   if (CutShort(log, err)) return 2;
-  log.Finish(tags);
+  // A release's section lists everything since the release before; a
+  // pre-release's, what came after the pre-releases above that release.
+  std::vector<VersionTag> shown;
+  if (pre) shown = Above(prereleases, state.newest);
+  log.Finish(tags, shown);
   TellNonConforming(log, err);
-  if (log.UnreleasedBump() == Bump::kNone) {
+  const VersionTag* previous = PreviousRelease(tags, state.newest, log);
+  std::optional<Version> next = NextRelease(log, previous, pre, prereleases);
+  if (!next) {
     WriteLine(err, std::string(kNothingToRelease));
     return 1;
   }
-  const VersionTag* previous = PreviousRelease(tags, state.newest, log);
-  Version next = NextVersion(BaseVersion(previous), log.UnreleasedBump());
-  const std::string name = next.Name();
+  const std::string name = next->Name();
   if (GitSays({"rev-parse", "-q", "--verify", "refs/tags/" + name})) {
     WriteLine(err, "标签 " + name + " 已存在" + std::string(kNotReleased));
     return 1;
@@ -565,6 +627,7 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
 
   std::optional<std::string_view> below;
   if (previous != nullptr) below = previous->name;
+  if (!log.prereleases().empty()) below = log.prereleases().back()->name;
   ReleaseLog::Layout layout = FileLayout(state);
   const std::string heading = ReleaseTitle(name, Today(), below, links);
   layout.unreleased = heading;
@@ -572,8 +635,8 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
       MergeChangelog(state.old, log.Sections(layout), state.kept_from);
   TellUnwritten(files, err);
   // The version files hold the version without the tag's prefix.
-  next.prefix.clear();
-  const std::string version = next.Name();
+  next->prefix.clear();
+  const std::string version = next->Name();
   std::vector<std::string> paths = {path};
   std::vector<const VersionFile*> written;
   for (const VersionFile& file : files) {
@@ -661,6 +724,82 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
     return 1;
   }
   return tagged.signal == 0 && tagged.status == 0 ? 0 : 1;
+}
+
+int WriteNotes(std::string_view tag, const Convention& convention,
+               std::ostream& out, std::ostream& err) {
+  std::vector<VersionTag> tags;
+  std::vector<VersionTag> prereleases;
+  if (auto failure = ReadTags(tags, prereleases)) {
+    return CannotRead(*failure, err);
+  }
+  std::string merged;
+  if (auto failure = AskGit({"for-each-ref", "--merged=HEAD",
+                             "--format=%(refname:strip=2)", "refs/tags"},
+                            merged)) {
+    return CannotRead(*failure, err);
+  }
+  std::vector<std::string_view> reached;
+  ForEachLine(merged, [&reached](std::string_view line, size_t) {
+    reached.push_back(line);
+  });
+  auto reachable = [&reached](const VersionTag& t) {
+    return std::find(reached.begin(), reached.end(), t.name) != reached.end();
+  };
+  const VersionTag* target = nullptr;
+  std::string_view close;
+  size_t closest = 3;  // edits: at most two
+  for (const auto* list : {&tags, &prereleases}) {
+    for (const VersionTag& t : *list) {
+      if (!reachable(t)) continue;
+      if (t.name == tag) target = &t;
+      const size_t distance = EditDistance(tag, t.name);
+      if (distance < closest) {
+        closest = distance;
+        close = t.name;
+      }
+    }
+  }
+  if (target == nullptr) {
+    std::string text = "'" + std::string(tag) + "' 不是 HEAD 可及的版本标签";
+    if (!close.empty()) text += "；是否想写 '" + std::string(close) + "'?";
+    WriteLine(err, text);
+    return 1;
+  }
+  // The release below: what it reaches is in no section of the tag's.
+  const VersionTag* below = nullptr;
+  size_t stable_end = 0;  // the releases up to the tag
+  for (const VersionTag& t : tags) {
+    if (ComparePrecedence(t.version, target->version) > 0) break;
+    ++stable_end;
+    if (ComparePrecedence(t.version, target->version) < 0 && reachable(t)) {
+      below = &t;
+    }
+  }
+  // A pre-release's section is what it holds after the pre-releases below
+  // it, as the changelog showed it before its release.
+  std::vector<VersionTag> shown;
+  if (!target->version.Stable()) {
+    for (const VersionTag& t : Above(prereleases, below)) {
+      if (ComparePrecedence(t.version, target->version) <= 0) shown.push_back(t);
+    }
+  }
+  ReleaseLog log(ReadLinks(), convention);
+  std::vector<std::string> excluded;
+  if (below != nullptr) excluded.push_back(below->commit);
+  if (auto failure = ListCommits(excluded, false, log)) {
+    return CannotRead(*failure, err);
+  }
+  if (CutShort(log, err)) return 2;
+  log.Finish(std::span<const VersionTag>(tags).first(stable_end), shown);
+  const std::string body = log.SectionBody(target->name).value_or("");
+  out.write(body.data(), static_cast<std::streamsize>(body.size()));
+  out.flush();
+  if (!out) {
+    WriteLine(err, "write: 标准输出: 写入失败");
+    return 2;
+  }
+  return 0;
 }
 
 }  // namespace gitcmt
