@@ -733,46 +733,44 @@ int WriteNotes(std::string_view tag, const Convention& convention,
   if (auto failure = ReadTags(tags, prereleases)) {
     return CannotRead(*failure, err);
   }
-  std::string merged;
-  if (auto failure = AskGit({"for-each-ref", "--merged=HEAD",
-                             "--format=%(refname:strip=2)", "refs/tags"},
-                            merged)) {
-    return CannotRead(*failure, err);
-  }
-  std::vector<std::string_view> reached;
-  ForEachLine(merged, [&reached](std::string_view line, size_t) {
-    reached.push_back(line);
-  });
-  auto reachable = [&reached](const VersionTag& t) {
-    return std::find(reached.begin(), reached.end(), t.name) != reached.end();
+  auto reached = [](const VersionTag& t) {
+    return GitSays({"merge-base", "--is-ancestor", t.commit, "HEAD"});
   };
-  const VersionTag* target = nullptr;
-  std::string_view close;
-  size_t closest = 3;  // edits: at most two
-  for (const auto* list : {&tags, &prereleases}) {
-    for (const VersionTag& t : *list) {
-      if (!reachable(t)) continue;
-      if (t.name == tag) target = &t;
-      const size_t distance = EditDistance(tag, t.name);
-      if (distance < closest) {
-        closest = distance;
-        close = t.name;
+  // Not such a tag: the nearest version tag that HEAD reaches, at most two
+  // edits away, is suggested.
+  auto not_a_tag = [&] {
+    std::vector<std::pair<size_t, const VersionTag*>> close;
+    for (const auto* list : {&tags, &prereleases}) {
+      for (const VersionTag& t : *list) {
+        const size_t distance = EditDistance(tag, t.name);
+        if (t.name != tag && distance <= 2) close.emplace_back(distance, &t);
       }
     }
-  }
-  if (target == nullptr) {
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text = "'" + std::string(tag) + "' 不是 HEAD 可及的版本标签";
-    if (!close.empty()) text += "；是否想写 '" + std::string(close) + "'?";
+    for (const auto& [distance, t] : close) {
+      if (!reached(*t)) continue;
+      text += "；是否想写 '" + t->name + "'?";
+      break;
+    }
     WriteLine(err, text);
     return 1;
-  }
-  // The release below: what it reaches is in no section of the tag's.
-  const VersionTag* below = nullptr;
+  };
+  const VersionTag* target = FindTag(tags, tag);
+  if (target == nullptr) target = FindTag(prereleases, tag);
+  if (target == nullptr) return not_a_tag();
+  // The release below, the highest that HEAD reaches: what it reaches is in
+  // no section of the tag's.
   size_t stable_end = 0;  // the releases up to the tag
-  for (const VersionTag& t : tags) {
-    if (ComparePrecedence(t.version, target->version) > 0) break;
+  while (stable_end < tags.size() &&
+         ComparePrecedence(tags[stable_end].version, target->version) <= 0) {
     ++stable_end;
-    if (ComparePrecedence(t.version, target->version) < 0 && reachable(t)) {
+  }
+  const VersionTag* below = nullptr;
+  for (size_t i = stable_end; i > 0 && below == nullptr; --i) {
+    const VersionTag& t = tags[i - 1];
+    if (ComparePrecedence(t.version, target->version) < 0 && reached(t)) {
       below = &t;
     }
   }
@@ -791,6 +789,9 @@ int WriteNotes(std::string_view tag, const Convention& convention,
     return CannotRead(*failure, err);
   }
   if (CutShort(log, err)) return 2;
+  // HEAD reaches the tag when the listing holds its commit (or, rarely, when
+  // the release below reaches that commit too: then it has nothing to show).
+  if (!log.Lists(target->commit) && !reached(*target)) return not_a_tag();
   log.Finish(std::span<const VersionTag>(tags).first(stable_end), shown);
   const std::string body = log.SectionBody(target->name).value_or("");
   out.write(body.data(), static_cast<std::streamsize>(body.size()));

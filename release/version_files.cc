@@ -2,8 +2,11 @@
 // JSON is read by RapidJSON's SAX reader, in situ, on a copy of the text:
 // a string's decoded bytes are written where its text began, so the
 // pointer the reader hands out for a value is its place in the file.
-// Numbers are taken as text (none is too large), and the reader keeps its
-// own stack, so that no nesting is too deep. TOML is read by toml++, whose
+// Numbers are taken as text (none is too large). The reader recurses once
+// for each level of nesting, so a text nested deeper than kDeepest levels
+// is refused before it reads it. (Its iterative mode, which would not
+// recurse, does arithmetic on a null pointer in RapidJSON 1.1.0, Debian
+// 12's.) TOML is read by toml++, whose
 // nodes carry the line and column (in characters) where they begin.
 #include "release/version_files.h"
 
@@ -218,8 +221,40 @@ std::string_view JsonError(rapidjson::ParseErrorCode code) {
   }
 }
 
+constexpr size_t kDeepest = 1000;
+
+// Where the nesting of `text` first goes deeper than kDeepest, counting the
+// brackets outside strings; no value when it never does.
+std::optional<size_t> TooDeep(std::string_view text) {
+  size_t depth = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kDeepest) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
 VersionSpotsOrFailure JsonVersions(VersionFileKind kind,
                                    std::string_view text) {
+  if (const std::optional<size_t> at = TooDeep(text)) {
+    const auto [line, column] = LineAndColumn(text, *at);
+    return Diagnostic(kind, line, column,
+                      "不是有效的 JSON：嵌套超过 " + std::to_string(kDeepest) +
+                          " 层");
+  }
   std::vector<std::vector<std::string_view>> wanted = {{"version"}};
   if (kind == VersionFileKind::kPackageLock) {
     wanted.push_back({"packages", "", "version"});
@@ -230,9 +265,9 @@ VersionSpotsOrFailure JsonVersions(VersionFileKind kind,
   JsonSpots handler(copy.data(), text, std::move(wanted));
   rapidjson::InsituStringStream stream(copy.data());
   rapidjson::Reader reader;
-  constexpr unsigned kFlags =
-      rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag |
-      rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag |
+                              rapidjson::kParseValidateEncodingFlag |
+                              rapidjson::kParseNumbersAsStringsFlag;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
   if (result.IsError() || stream.Tell() < text.size()) {
     const size_t offset = result.IsError() ? result.Offset() : stream.Tell();

@@ -109,6 +109,9 @@ TEST(VersionFiles, TellsWhereAFileDoesNotParse) {
        "不是有效的 JSON：文件中没有值"},
       {K::kPackageJson, std::string("{}\0{}", 5),
        "failure: package.json:1:3: 错误: 不是有效的 JSON：值之后还有内容"},
+      {K::kPackageJson, "{\"a\": \"[[[\", \"b\": " + std::string(1001, '[') +
+                            std::string(1001, ']') + "}",
+       "failure: package.json:1:1018: 错误: 不是有效的 JSON：嵌套超过 1000 层"},
       {K::kCargoToml, "[package]\nversion = 1.0.0\n",
        "failure: Cargo.toml:2:14: 错误: 不是有效的 TOML："},
   };

@@ -74,6 +74,10 @@ $rc1
 $v130"
   git cat-file tag v1.4.0-rc.2 | sed '1,/^$/d' > "$BATS_TEST_TMPDIR/tag"
   expect_bytes "$BATS_TEST_TMPDIR/tag" "$rc2"
+  # -changelog CHANGELOG.md writes the candidates' sections just so.
+  run_cmt '' -changelog CHANGELOG.md
+  expect_status 0
+  [[ -z $(git status --porcelain) ]]
 
   # A breaking change after the candidates: the next is v2.0.0's first.
   c 'feat(d)!: four'

@@ -61,6 +61,7 @@ setup() {
   grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$notices"
   grep -q 'libstdc++\.a.*, of the Debian packages\? .*libstdc++-[0-9]*-dev' "$notices"
   grep -q '^toml++/toml\.h, of the Debian package libtomlplusplus-dev$' "$notices"
+  grep -q '^rapidjson/reader\.h, of the Debian package rapidjson-dev$' "$notices"
 }
 
 @test "git cmt runs the unpacked git-cmt: the author notice, and a commit from piped answers" {
