@@ -748,10 +748,13 @@ int WriteNotes(std::string_view tag, const Convention& convention,
     }
     std::stable_sort(close.begin(), close.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string text = "'" + std::string(tag) + "' 不是 HEAD 可及的版本标签";
+    // Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict) of
+    // nothing in `"…" + string`.
+    std::string text = "'";
+    text.append(tag).append("' 不是 HEAD 可及的版本标签");
     for (const auto& [distance, t] : close) {
       if (!reached(*t)) continue;
-      text += "；是否想写 '" + t->name + "'?";
+      text.append("；是否想写 '").append(t->name).append("'?");
       break;
     }
     WriteLine(err, text);
