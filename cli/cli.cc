@@ -58,8 +58,8 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
      nullptr},
     {"bump", "发布新版本：更新 CHANGELOG.md，提交并打上版本标签",
      &Options::bump, nullptr},
-    {"pre", "发布预发布版本，版本号后加上 `标识` 和序号，如 v1.4.0-rc.1", nullptr,
-     &Options::pre},
+    {"pre", "发布预发布版本，版本号后加上 `标识` 和序号，如 v1.4.0-rc.1",
+     nullptr, &Options::pre},
     {"notes", "把 `版本` 这一版的更新说明写到标准输出，供发布页使用", nullptr,
      &Options::notes},
 }};

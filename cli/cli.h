@@ -13,9 +13,9 @@
 // be attempted, the input ended before the required answers, or -retry found
 // no kept message; 2 for an option error; after -check and -check-range,
 // those of check/run.h; after -init, those of convention/config_file.h;
-// after -changelog, -next-version, -bump and -notes, those of release/run.h. When the
-// user interrupts git, or SIGTERM or SIGHUP reach the tool while git runs, the
-// tool ends by that signal.
+// after -changelog, -next-version, -bump and -notes, those of release/run.h.
+// When the user interrupts git, or SIGTERM or SIGHUP reach the tool while git
+// runs, the tool ends by that signal.
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 
@@ -45,8 +45,8 @@ struct Options {
   bool bump = false;   ///< release: changelog, commit and version tag
   std::optional<std::string> changelog;  ///< write the changelog here
   bool next_version = false;             ///< print the next version
-  std::optional<std::string> pre;    ///< release this pre-release instead
-  std::optional<std::string> notes;  ///< print this release's notes
+  std::optional<std::string> pre;        ///< release this pre-release instead
+  std::optional<std::string> notes;      ///< print this release's notes
 };
 
 /// What the command line asked for.

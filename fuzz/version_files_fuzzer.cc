@@ -49,23 +49,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     from = spot.end;
   }
   if (spots.spots.empty()) return 0;
-  const std::string written =
-      gitcmt::WriteVersion(text, spots.spots, kVersion);
+  const std::string written = gitcmt::WriteVersion(text, spots.spots, kVersion);
   // Every byte outside the values is where it was, shifted by the change.
   size_t shift = 0;
   from = 0;
   for (const gitcmt::VersionSpot& spot : spots.spots) {
     FUZZ_CHECK(written.compare(from + shift, spot.begin - from,
                                text.substr(from, spot.begin - from)) == 0);
-    FUZZ_CHECK(written.compare(spot.begin + shift, kVersion.size(),
-                               kVersion) == 0);
+    FUZZ_CHECK(written.compare(spot.begin + shift, kVersion.size(), kVersion) ==
+               0);
     shift += kVersion.size();
     shift -= spot.end - spot.begin;
     from = spot.end;
   }
   FUZZ_CHECK(written.size() == text.size() + shift);
-  FUZZ_CHECK(written.compare(from + shift, std::string::npos,
-                             text.substr(from)) == 0);
+  FUZZ_CHECK(
+      written.compare(from + shift, std::string::npos, text.substr(from)) == 0);
   // The file still parses, and holds the new version where it held the old.
   const gitcmt::VersionSpotsOrFailure again =
       gitcmt::FindVersionSpots(kind, written, "a");

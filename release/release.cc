@@ -159,8 +159,8 @@ void ReleaseLog::Finish(std::span<const VersionTag> tags,
   stable_count_ = releases_.size();
   for (const VersionTag& tag : prereleases) {
     if (stable_count_ == 0 ||
-        ComparePrecedence(tag.version,
-                          releases_[stable_count_ - 1]->version) > 0) {
+        ComparePrecedence(tag.version, releases_[stable_count_ - 1]->version) >
+            0) {
       take(tag);
     }
   }

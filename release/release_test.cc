@@ -139,9 +139,9 @@ TEST(ReleaseLog, RevertedInTheSameReleaseBothDropOutAndBoundariesAreNoted) {
 TEST(ReleaseLog, PreReleasesMakeSectionsOfTheirOwn) {
   const std::string listing =
       Record('e', Id('d'), "docs: e") + Record('d', Id('c'), "fix(x): d") +
-      Record('c', Id('b'),
-             "Revert \"feat(ui): b\"\n\nThis reverts commit " + Id('b') +
-                 ".\n") +
+      Record(
+          'c', Id('b'),
+          "Revert \"feat(ui): b\"\n\nThis reverts commit " + Id('b') + ".\n") +
       Record('b', Id('a'), "feat(ui): b") + Record('a', "", "feat(ui): a");
   auto version = [](std::string_view name) {
     return ParseVersionTag(name).value_or(Version{});

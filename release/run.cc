@@ -311,7 +311,6 @@ std::string Today() {
   return date;
 }
 
-
 // A file beside CHANGELOG.md that -bump writes the new version into.
 struct VersionFile {
   VersionFileKind kind;
@@ -353,8 +352,7 @@ std::vector<std::string> CheckedNames(const std::string& top,
   std::vector<std::string> names = {std::string(kChangelogName)};
   for (VersionFileKind kind : kVersionFileKinds) {
     const std::string name(FileName(kind));
-    if (IsLockFile(kind) ? Contains(tracked, name)
-                         : Exists(top + "/" + name)) {
+    if (IsLockFile(kind) ? Contains(tracked, name) : Exists(top + "/" + name)) {
       names.push_back(name);
     }
   }
@@ -666,9 +664,9 @@ int BumpRelease(bool sign, std::optional<std::string_view> pre,
   }
   for (size_t i = 0; i < written.size(); ++i) {
     const VersionFile& file = *written[i];
-    if (auto failure =
-            ReplaceFile(file.path, WriteVersion(file.old, file.spots.spots, version),
-                        SystemRandom, file.mode)) {
+    if (auto failure = ReplaceFile(
+            file.path, WriteVersion(file.old, file.spots.spots, version),
+            SystemRandom, file.mode)) {
       restore(i);
       WriteLine(err, failure->text);
       return 2;
@@ -746,8 +744,9 @@ int WriteNotes(std::string_view tag, const Convention& convention,
         if (t.name != tag && distance <= 2) close.emplace_back(distance, &t);
       }
     }
-    std::stable_sort(close.begin(), close.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(
+        close.begin(), close.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
     // Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict) of
     // nothing in `"…" + string`.
     std::string text = "'";
@@ -782,7 +781,8 @@ int WriteNotes(std::string_view tag, const Convention& convention,
   std::vector<VersionTag> shown;
   if (!target->version.Stable()) {
     for (const VersionTag& t : Above(prereleases, below)) {
-      if (ComparePrecedence(t.version, target->version) <= 0) shown.push_back(t);
+      if (ComparePrecedence(t.version, target->version) <= 0)
+        shown.push_back(t);
     }
   }
   ReleaseLog log(ReadLinks(), convention);

@@ -36,8 +36,7 @@ namespace {
 Failure Diagnostic(VersionFileKind kind, size_t line, size_t column,
                    std::string_view text) {
   std::string out(FileName(kind));
-  out += ':' + std::to_string(line) + ':' + std::to_string(column) +
-         ": 错误: ";
+  out += ':' + std::to_string(line) + ':' + std::to_string(column) + ": 错误: ";
   out += text;
   return {std::move(out)};
 }
@@ -85,9 +84,9 @@ std::optional<VersionSpot> QuotedAt(std::string_view text, size_t at) {
   }
   const char quote = text[at];
   const bool basic = quote == '"';
-  const std::string_view closing =
-      text.substr(at, 3) == std::string(3, quote) ? text.substr(at, 3)
-                                                  : text.substr(at, 1);
+  const std::string_view closing = text.substr(at, 3) == std::string(3, quote)
+                                       ? text.substr(at, 3)
+                                       : text.substr(at, 1);
   const size_t begin = at + closing.size();
   for (size_t i = begin; i < text.size(); ++i) {
     if (basic && text[i] == '\\') {
@@ -251,9 +250,9 @@ VersionSpotsOrFailure JsonVersions(VersionFileKind kind,
                                    std::string_view text) {
   if (const std::optional<size_t> at = TooDeep(text)) {
     const auto [line, column] = LineAndColumn(text, *at);
-    return Diagnostic(kind, line, column,
-                      "不是有效的 JSON：嵌套超过 " + std::to_string(kDeepest) +
-                          " 层");
+    return Diagnostic(
+        kind, line, column,
+        "不是有效的 JSON：嵌套超过 " + std::to_string(kDeepest) + " 层");
   }
   std::vector<std::vector<std::string_view>> wanted = {{"version"}};
   if (kind == VersionFileKind::kPackageLock) {
@@ -331,7 +330,8 @@ VersionSpotsOrFailure TomlVersions(VersionFileKind kind, std::string_view text,
   switch (kind) {
     case VersionFileKind::kCargoToml: {
       const toml::table* package = TableAt(file, {"package"});
-      if (const auto* name = StringAt(package, "name")) found.crate = name->get();
+      if (const auto* name = StringAt(package, "name"))
+        found.crate = name->get();
       version = StringAt(package, "version");
       if (version == nullptr) {
         version = StringAt(TableAt(file, {"workspace", "package"}), "version");
@@ -380,7 +380,8 @@ VersionSpotsOrFailure TomlVersions(VersionFileKind kind, std::string_view text,
     const std::optional<VersionSpot> spot = SpotOf(text, *version);
     if (!spot) {
       const toml::source_position where = version->source().begin;
-      return Diagnostic(kind, where.line, where.column, "无法在文件中找到版本号");
+      return Diagnostic(kind, where.line, where.column,
+                        "无法在文件中找到版本号");
     }
     found.spots.push_back(*spot);
     found.state = VersionSpots::State::kFound;

@@ -57,10 +57,11 @@ TEST(VersionFiles, WritesOnlyTheVersionValues) {
       {K::kCargoToml,
        "# 说明\n[package]\nname = \"crate\"  # the crate\nversion='1.0.0' # v\n"
        "[dependencies]\nserde = { version = \"1.0\" }",
-       "", "# 说明\n[package]\nname = \"crate\"  # the crate\nversion='9.9.9' # v\n"
+       "",
+       "# 说明\n[package]\nname = \"crate\"  # the crate\nversion='9.9.9' # v\n"
        "[dependencies]\nserde = { version = \"1.0\" }"},
-      {K::kCargoToml, "package = { name = \"名字\", version = \"0.1.0\" }\n", "",
-       "package = { name = \"名字\", version = \"9.9.9\" }\n"},
+      {K::kCargoToml, "package = { name = \"名字\", version = \"0.1.0\" }\n",
+       "", "package = { name = \"名字\", version = \"9.9.9\" }\n"},
       {K::kCargoToml, "\xEF\xBB\xBFpackage = { version = \"1.0\" }", "",
        "\xEF\xBB\xBFpackage = { version = \"9.9.9\" }"},
       {K::kCargoToml,
@@ -85,7 +86,8 @@ TEST(VersionFiles, WritesOnlyTheVersionValues) {
       {K::kPyproject,
        "[tool.poetry]\nname = \"p\"\nversion = \"0.1.0\"\n[tool.other]\n"
        "version = \"5\"",
-       "", "[tool.poetry]\nname = \"p\"\nversion = \"9.9.9\"\n[tool.other]\n"
+       "",
+       "[tool.poetry]\nname = \"p\"\nversion = \"9.9.9\"\n[tool.other]\n"
        "version = \"5\""},
       {K::kPyproject, "[project]\nname = \"p\"\ndynamic = [\"version\"]\n", "",
        "elsewhere"},
@@ -105,12 +107,14 @@ TEST(VersionFiles, TellsWhereAFileDoesNotParse) {
        "failure: package.json:4:1: 错误: 不是有效的 JSON：缺少键名"},
       {K::kPackageJson, "{\"名\": 1 x}",
        "failure: package.json:1:9: 错误: 不是有效的 JSON：缺少 ',' 或 '}'"},
-      {K::kPackageLock, "", "failure: package-lock.json:1:1: 错误: "
+      {K::kPackageLock, "",
+       "failure: package-lock.json:1:1: 错误: "
        "不是有效的 JSON：文件中没有值"},
       {K::kPackageJson, std::string("{}\0{}", 5),
        "failure: package.json:1:3: 错误: 不是有效的 JSON：值之后还有内容"},
-      {K::kPackageJson, "{\"a\": \"[[[\", \"b\": " + std::string(1001, '[') +
-                            std::string(1001, ']') + "}",
+      {K::kPackageJson,
+       "{\"a\": \"[[[\", \"b\": " + std::string(1001, '[') +
+           std::string(1001, ']') + "}",
        "failure: package.json:1:1018: 错误: 不是有效的 JSON：嵌套超过 1000 层"},
       {K::kCargoToml, "[package]\nversion = 1.0.0\n",
        "failure: Cargo.toml:2:14: 错误: 不是有效的 TOML："},

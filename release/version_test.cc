@@ -179,9 +179,9 @@ TEST(PreRelease, IdentifiersAndNumbers) {
     std::string tag;
     std::optional<uint64_t> n;
   } cases[] = {
-      {"v1.4.0-rc.1", 1},       {"v1.4.0-rc.12+b", 12}, {"v1.4.0-rc.01x", {}},
-      {"1.4.0-rc.3", {}},       {"v1.4.1-rc.3", {}},    {"v1.4.0-rcx.3", {}},
-      {"v1.4.0-rc.3.1", {}},    {"v1.4.0-rc", {}},      {"v1.4.0-beta.2", {}},
+      {"v1.4.0-rc.1", 1},    {"v1.4.0-rc.12+b", 12}, {"v1.4.0-rc.01x", {}},
+      {"1.4.0-rc.3", {}},    {"v1.4.1-rc.3", {}},    {"v1.4.0-rcx.3", {}},
+      {"v1.4.0-rc.3.1", {}}, {"v1.4.0-rc", {}},      {"v1.4.0-beta.2", {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PreReleaseNumber(next, "rc", Parsed(c.tag)), c.n) << c.tag;
