@@ -259,8 +259,11 @@ VersionSpotsOrFailure JsonVersions(VersionFileKind kind,
     wanted.push_back({"packages", "", "version"});
   }
   // The reader's text ends at a NUL byte, which JSON never holds: one in
-  // the file is an error at that byte.
+  // the file is an error at that byte. Its check of UTF-8 in a string takes
+  // the whole sequence that a lead byte announces before it looks at the
+  // bytes: three more NUL bytes keep it inside the copy at the end.
   std::string copy(text);
+  copy.append(3, '\0');
   JsonSpots handler(copy.data(), text, std::move(wanted));
   rapidjson::InsituStringStream stream(copy.data());
   rapidjson::Reader reader;

@@ -116,6 +116,8 @@ TEST(VersionFiles, TellsWhereAFileDoesNotParse) {
        "{\"a\": \"[[[\", \"b\": " + std::string(1001, '[') +
            std::string(1001, ']') + "}",
        "failure: package.json:1:1018: 错误: 不是有效的 JSON：嵌套超过 1000 层"},
+      {K::kPackageJson, "{\"a\": \"\xF0",
+       "failure: package.json:1:8: 错误: 不是有效的 JSON：不是有效的 UTF-8"},
       {K::kCargoToml, "[package]\nversion = 1.0.0\n",
        "failure: Cargo.toml:2:14: 错误: 不是有效的 TOML："},
   };
