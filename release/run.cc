@@ -320,6 +320,14 @@ struct VersionFile {
   VersionSpots spots;
 };
 
+// The path of `name` at the top `top` of the work tree.
+std::string AtTop(const std::string& top, std::string_view name) {
+  std::string path = top;
+  path += '/';
+  path += name;
+  return path;
+}
+
 bool Exists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
@@ -330,7 +338,7 @@ std::optional<Failure> TrackedVersionFiles(const std::string& top,
                                            std::vector<std::string>& tracked) {
   std::vector<std::string> args = {"ls-files", "--full-name", "--"};
   for (VersionFileKind kind : kVersionFileKinds) {
-    args.push_back(top + "/" + std::string(FileName(kind)));
+    args.push_back(AtTop(top, FileName(kind)));
   }
   std::string output;
   if (auto failure = AskGit(args, output)) return failure;
@@ -352,7 +360,7 @@ std::vector<std::string> CheckedNames(const std::string& top,
   std::vector<std::string> names = {std::string(kChangelogName)};
   for (VersionFileKind kind : kVersionFileKinds) {
     const std::string name(FileName(kind));
-    if (IsLockFile(kind) ? Contains(tracked, name) : Exists(top + "/" + name)) {
+    if (IsLockFile(kind) ? Contains(tracked, name) : Exists(AtTop(top, name))) {
       names.push_back(name);
     }
   }
@@ -395,7 +403,7 @@ std::optional<Failure> ReadVersionFiles(const std::string& top,
     if (!IsLockFile(kind)) locked = false;
     if (!Contains(tracked, name) || (IsLockFile(kind) && !locked)) continue;
     VersionFile file{.kind = kind,
-                     .path = top + "/" + name,
+                     .path = AtTop(top, name),
                      .old = {},
                      .mode = 0644,
                      .spots = {}};
@@ -563,7 +571,7 @@ int BumpRelease(bool sign, std::optional<std::string_view> pre,
   const std::vector<std::string> names = CheckedNames(top, tracked);
   std::vector<std::string> status_args = {"status", "--porcelain",
                                           "--untracked-files=all", "--"};
-  for (const std::string& name : names) status_args.push_back(top + "/" + name);
+  for (const std::string& name : names) status_args.push_back(AtTop(top, name));
   std::string status;
   if (auto failure = AskGit(status_args, status)) {
     return CannotRead(*failure, err);

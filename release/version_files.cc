@@ -152,9 +152,9 @@ class JsonSpots
   }
   // Any other value at a wanted path is not a version: a number either,
   // though the reader hands its text out as it does a string's.
-  bool Default() { return true; }
-  bool RawNumber(const char* /*str*/, rapidjson::SizeType /*length*/,
-                 bool /*copy*/) {
+  static bool Default() { return true; }
+  static bool RawNumber(const char* /*str*/, rapidjson::SizeType /*length*/,
+                        bool /*copy*/) {
     return true;
   }
 
