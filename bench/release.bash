@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The release figures of bench/run, which sources this file after its own
 # sections (or alone, for bench/run --release): the changelog, the next
-# version and a changelog file with nothing new, over histories of 20,000,
+# version, a changelog file with nothing new, one release's notes and -bump
+# with a large package-lock.json, over histories of 20,000,
 # 100,000 and 1,000,000 commits that bench/make_history.cc writes through
 # git fast-import, each against a baseline measured in the same run. It uses
 # bench/run's variables and helpers (work, tool, build, quick, measure, peak,
@@ -210,6 +211,88 @@ else
     "$(ms "${MEDIAN[0]}") git describe + log" "-" "<= 2" "-"
 fi
 cd "$release_from" || exit
+
+# --- One release's notes -------------------------------------------------------------
+# -notes of the first release at 100,000 commits lists the whole history, as
+# -changelog - does; that of the last release only what came after the one
+# before it.
+if $has_modes; then
+  echo "Release: notes at 100,000 commits ..."
+  cd "$release/h100000" || exit
+  first_tag=$(git tag --merged HEAD | grep -E '^v?[0-9]+\.[0-9]+\.[0-9]+$' |
+    sort -V | head -n 1)
+  last_tag=$(git describe --tags --abbrev=0)
+  measure notes 5 3 1 "'$tool' -notes $first_tag" "'$tool' -changelog -" \
+    "'$tool' -notes $last_tag"
+  r=$(ratio "${MEDIAN[0]}" "${MEDIAN[1]}")
+  row "-notes of the first release, 100,000" "$(ms "${MEDIAN[0]}")" \
+    "$(ms "${MEDIAN[1]}") -changelog -" "$r" "<= 1.5" "$(met "$r" 1.5)"
+  notes+=("-notes at 100,000 commits: of $first_tag (the first release, \
+$("$tool" -notes "$first_tag" | wc -l) lines) $(ms "${MEDIAN[0]}"), of \
+$last_tag (the last, $("$tool" -notes "$last_tag" | wc -l) lines) \
+$(ms "${MEDIAN[2]}").")
+  cd "$release_from" || exit
+fi
+
+# --- -bump with version files ------------------------------------------------------
+# Two repositories with the same commits, one of them with a package.json
+# and a tracked package-lock.json of 2 MB (6,300 packages, as npm writes
+# them): the same -bump in each, both put back before every run.
+if $has_modes; then
+  echo "Release: -bump with a 2 MB package-lock.json ..."
+  for kind in files plain; do
+    repo=$release/bump-$kind
+    git init -q -b main "$repo"
+    cd "$repo" || exit
+    git config user.name Bench
+    git config user.email bench@example.com
+    git config gc.auto 0
+    if [[ $kind == files ]]; then
+      printf '{\n  "name": "p",\n  "version": "1.0.0"\n}\n' > package.json
+      awk 'BEGIN {
+        printf "{\n  \"name\": \"p\",\n  \"version\": \"1.0.0\",\n"
+        printf "  \"lockfileVersion\": 3,\n  \"requires\": true,\n"
+        printf "  \"packages\": {\n    \"\": {\n      \"name\": \"p\",\n"
+        printf "      \"version\": \"1.0.0\"\n    }"
+        for (i = 0; i < 6300; i++) {
+          printf ",\n    \"node_modules/package-%d\": {\n", i
+          printf "      \"version\": \"1.%d.0\",\n", i % 50
+          printf "      \"resolved\": \"https://registry.npmjs.org/package-%d/-/package-%d-1.%d.0.tgz\",\n", i, i, i % 50
+          printf "      \"integrity\": \"sha512-%088d\",\n", i
+          printf "      \"dependencies\": { \"version\": \"^1.0.0\" }\n    }"
+        }
+        printf "\n  }\n}\n"
+      }' > package-lock.json
+    else
+      echo 'the same commits, no version files' > README
+    fi
+    git add -A
+    git commit -q -m 'chore: start'
+    for (( i = 0; i < 200; ++i )); do
+      git commit -q --allow-empty -m "fix(part$((i % 7))): change $i"
+    done
+    git tag v1.0.0
+    git commit -q --allow-empty -m 'feat(api): a new call'
+    git branch -q base
+  done
+  lock_size=$(wc -c < "$release/bump-files/package-lock.json")
+  reset="for r in '$release/bump-files' '$release/bump-plain'; do \
+git -C \"\$r\" reset -q --hard base && \
+git -C \"\$r\" tag -d v1.1.0 >/dev/null 2>&1; done; true"
+  measure bump 5 10 1 --prepare "$reset" \
+    "cd '$release/bump-files' && '$tool' -bump" \
+    "cd '$release/bump-plain' && '$tool' -bump"
+  r=$(ratio "${MEDIAN[0]}" "${MEDIAN[1]}")
+  row "-bump, 2 MB package-lock.json" "$(ms "${MEDIAN[0]}")" \
+    "$(ms "${MEDIAN[1]}") -bump alone" "$r" "<= 1.2" "$(met "$r" 1.2)"
+  (cd "$release/bump-files" && "$tool" -bump >/dev/null 2>&1)
+  changed=$(git -C "$release/bump-files" diff --stat HEAD~1 -- \
+    package-lock.json | tail -n 1)
+  notes+=("-bump with version files: package-lock.json of $lock_size bytes \
+(its top-level and packages[\"\"] versions written; $changed), \
+package.json beside it; 202 commits, -bump releases v1.1.0 in both.")
+  cd "$release_from" || exit
+fi
 
 # --- Against git-cliff ------------------------------------------------------------------
 # git-cliff from npm, installed into the scratch directory and only

@@ -36,9 +36,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # A static git-cmt holds parts of the C and C++ runtimes (and of the line
-# editor), and toml++ compiled in from its headers; their licences go beside
-# it, as share/doc/git-cmt/THIRD-PARTY-NOTICES, made at install time from
-# the linker's map and toml++'s header (see StaticNotices.cmake).
+# editor), and toml++ and RapidJSON compiled in from their headers; their
+# licences go beside it, as share/doc/git-cmt/THIRD-PARTY-NOTICES, made at
+# install time from the linker's map and those headers (see
+# StaticNotices.cmake).
 if(GIT_CMT_STATIC)
   set(gitcmt_link_map ${PROJECT_BINARY_DIR}/git-cmt.map)
   target_link_options(git-cmt PRIVATE "LINKER:-Map=${gitcmt_link_map}")
@@ -46,7 +47,7 @@ if(GIT_CMT_STATIC)
   install(CODE "
     execute_process(COMMAND \"${CMAKE_COMMAND}\" \"-DMAP=${gitcmt_link_map}\"
       \"-DOUT=${gitcmt_notices}\" \"-DWEBSITE=${GIT_CMT_WEBSITE}\"
-      \"-DHEADERS=${TOMLPLUSPLUS_INCLUDE_DIR}/toml++/toml.h\"
+      \"-DHEADERS=${TOMLPLUSPLUS_INCLUDE_DIR}/toml++/toml.h;${RAPIDJSON_INCLUDE_DIR}/rapidjson/reader.h\"
       -P \"${CMAKE_CURRENT_LIST_DIR}/StaticNotices.cmake\"
       COMMAND_ERROR_IS_FATAL ANY)
     file(INSTALL \"${gitcmt_notices}\"

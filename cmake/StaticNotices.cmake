@@ -5,7 +5,7 @@
 # Writes the notices of the libraries that a statically linked git-cmt
 # holds parts of: the linker's map (-Map) lists each archive member it took,
 # HEADERS (a list) the headers of libraries used without their archive
-# (toml++), dpkg tells which Debian package each file comes from, and that
+# (toml++, RapidJSON), dpkg tells which Debian package each file comes from, and that
 # package's copyright file (Debian's record of its authors and licences) is
 # copied in whole, once for the packages that share one, followed by the
 # common licences (GPL, LGPL) that those name. Their licences (BSD ones, for
@@ -64,7 +64,7 @@ foreach(archive IN LISTS archives)
   list(APPEND packages_${key} "${package}")
   list(REMOVE_DUPLICATES packages_${key})
   get_filename_component(name "${archive}" NAME)
-  if(archive IN_LIST HEADERS)  # toml++/toml.h, as it is included
+  if(archive IN_LIST HEADERS)  # as it is included: toml++/toml.h
     string(REGEX REPLACE "^.*/include/" "" name "${archive}")
   endif()
   list(APPEND archives_${key} "${name}")
