@@ -20,6 +20,7 @@
 #include "dialogue/complete.h"
 #include "dialogue/editor.h"
 #include "release/run.h"
+#include "release/version.h"
 
 namespace gitcmt {
 namespace {
@@ -41,7 +42,7 @@ struct OptionSpec {
 };
 
 // In the order of declaration; the usage listing sorts them by name.
-constexpr std::array<OptionSpec, 10> kOptions = {{
+constexpr std::array<OptionSpec, 12> kOptions = {{
     {"amend", "覆盖上次提交信息", &Options::amend, nullptr},
     {"S", "对commit进行签名", &Options::S, nullptr},
     {"author", "关于本软件开发者", &Options::author, nullptr},
@@ -57,6 +58,10 @@ constexpr std::array<OptionSpec, 10> kOptions = {{
      nullptr},
     {"bump", "发布新版本：更新 CHANGELOG.md，提交并打上版本标签",
      &Options::bump, nullptr},
+    {"pre", "发布预发布版本，版本号后加上 `标识` 和序号，如 v1.4.0-rc.1", nullptr,
+     &Options::pre},
+    {"notes", "把 `版本` 这一版的更新说明写到标准输出，供发布页使用", nullptr,
+     &Options::notes},
 }};
 
 std::optional<bool> ParseBool(std::string_view value) {
@@ -214,6 +219,7 @@ ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
   if (options.changelog) modes.emplace_back("-changelog");
   if (options.next_version) modes.emplace_back("-next-version");
   if (options.bump) modes.emplace_back("-bump");
+  if (options.notes) modes.emplace_back("-notes");
   if (modes.size() > 1) {
     return OptionError("不能同时使用 " + std::string(modes[0]) + " 和 " +
                            std::string(modes[1]),
@@ -223,6 +229,18 @@ ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
     return OptionError(std::string(modes[0]) +
                            " 不接受其他参数: " + Quote(parsed.git_args.front()),
                        program, err);
+  }
+  if (options.pre) {
+    if (!options.next_version && !options.bump) {
+      return OptionError("-pre 只能与 -next-version 或 -bump 一起使用", program,
+                         err);
+    }
+    if (!IsPreReleaseIdentifier(*options.pre)) {
+      return OptionError("-pre 的标识 " + Quote(*options.pre) +
+                             " 无效：应为由字母、数字和 '-' 组成、"
+                             "不全是数字的一个标识",
+                         program, err);
+    }
   }
   return parsed;
 }
@@ -338,8 +356,13 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
   if (options.changelog) {
     return WriteChangelog(*options.changelog, convention, out, err);
   }
-  if (options.next_version) return PrintNextVersion(convention, out, err);
-  if (options.bump) return BumpRelease(options.S, convention, out, err);
+  if (options.next_version) {
+    return PrintNextVersion(options.pre, convention, out, err);
+  }
+  if (options.bump) {
+    return BumpRelease(options.S, options.pre, convention, out, err);
+  }
+  if (options.notes) return WriteNotes(*options.notes, convention, out, err);
 
   std::string message;
   bool at_terminal = false;

@@ -13,7 +13,7 @@
 // be attempted, the input ended before the required answers, or -retry found
 // no kept message; 2 for an option error; after -check and -check-range,
 // those of check/run.h; after -init, those of convention/config_file.h;
-// after -changelog, -next-version and -bump, those of release/run.h. When the
+// after -changelog, -next-version, -bump and -notes, those of release/run.h. When the
 // user interrupts git, or SIGTERM or SIGHUP reach the tool while git runs, the
 // tool ends by that signal.
 #ifndef CLI_CLI_H_
@@ -45,6 +45,8 @@ struct Options {
   bool bump = false;   ///< release: changelog, commit and version tag
   std::optional<std::string> changelog;  ///< write the changelog here
   bool next_version = false;             ///< print the next version
+  std::optional<std::string> pre;    ///< release this pre-release instead
+  std::optional<std::string> notes;  ///< print this release's notes
 };
 
 /// What the command line asked for.
@@ -66,8 +68,10 @@ struct ParsedCommandLine {
 /// whatever it is. Errors go to `err` as a line followed by the usage
 /// listing; -h and -help write only the listing. Unless -author is given,
 /// two of the modes (-check, -check-range, -init, -retry, -changelog,
-/// -next-version, -bump) are an error, and so are arguments after a mode
-/// other than -retry. `program` names the program in the listing.
+/// -next-version, -bump, -notes) are an error, and so are arguments after a
+/// mode other than -retry, and -pre without -next-version or -bump, or with
+/// an identifier that cannot name pre-releases. `program` names the program
+/// in the listing.
 [[nodiscard]] ParsedCommandLine ParseOptions(
     std::span<const std::string_view> args, std::string_view program,
     std::ostream& err);

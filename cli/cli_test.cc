@@ -29,6 +29,10 @@ const std::string kUsage =
     "    \t在仓库顶层写出 .git-cmt.toml，写明当前的约定供团队修改\n"
     "  -next-version\n"
     "    \t打印按约定算出的下一个版本号\n"
+    "  -notes 版本\n"
+    "    \t把 版本 这一版的更新说明写到标准输出，供发布页使用\n"
+    "  -pre 标识\n"
+    "    \t发布预发布版本，版本号后加上 标识 和序号，如 v1.4.0-rc.1\n"
     "  -retry\n"
     "    \t用上次未能提交的提交信息重新提交\n";
 
@@ -51,6 +55,8 @@ std::string Describe(const ParsedCommandLine& parsed) {
   if (o.changelog) add("changelog=" + *o.changelog);
   if (o.next_version) add("next-version");
   if (o.bump) add("bump");
+  if (o.pre) add("pre=" + *o.pre);
+  if (o.notes) add("notes=" + *o.notes);
   if (!parsed.git_args.empty()) {
     add("|");
     for (const std::string& arg : parsed.git_args) add(arg);
@@ -100,6 +106,9 @@ TEST(ParseOptions, Table) {
       {{"--changelog=-"}, "changelog=-", {}, ""},
       {{"-next-version"}, "next-version", {}, ""},
       {{"-bump", "-S"}, "S bump", {}, ""},
+      {{"-pre", "rc", "-bump"}, "bump pre=rc", {}, ""},
+      {{"-next-version", "--pre=beta-2"}, "next-version pre=beta-2", {}, ""},
+      {{"-notes", "v1.4.0"}, "notes=v1.4.0", {}, ""},
       {{"--init"}, "init", {}, ""},
       {{"-init=false", "-S"}, "S", {}, ""},
       {{"-init", "-author", "-check", "x"}, "author check=x init", {}, ""},
@@ -190,6 +199,34 @@ TEST(ParseOptions, Table) {
        "",
        2,
        "-bump 不接受其他参数: \"v1.0.0\"\n" + kUsage},
+      {{"-notes", "v1.0.0", "-bump"},
+       "",
+       2,
+       "不能同时使用 -bump 和 -notes\n" + kUsage},
+      {{"-notes", "v1.0.0", "x"},
+       "",
+       2,
+       "-notes 不接受其他参数: \"x\"\n" + kUsage},
+      {{"-pre", "rc"},
+       "",
+       2,
+       "-pre 只能与 -next-version 或 -bump 一起使用\n" + kUsage},
+      {{"-pre", "rc", "-changelog", "-"},
+       "",
+       2,
+       "-pre 只能与 -next-version 或 -bump 一起使用\n" + kUsage},
+      {{"-pre", "rc.1", "-bump"},
+       "",
+       2,
+       "-pre 的标识 \"rc.1\" 无效：应为由字母、数字和 '-' 组成、"
+       "不全是数字的一个标识\n" +
+           kUsage},
+      {{"-next-version", "-pre", "12"},
+       "",
+       2,
+       "-pre 的标识 \"12\" 无效：应为由字母、数字和 '-' 组成、"
+       "不全是数字的一个标识\n" +
+           kUsage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -42,7 +42,8 @@ std::string UnpackDate(uint32_t value) {
 
 }  // namespace
 
-std::vector<VersionTag> ParseTagList(std::string_view output) {
+std::vector<VersionTag> ParseTagList(std::string_view output,
+                                     bool prereleases) {
   std::vector<VersionTag> tags;
   while (!output.empty()) {
     const size_t feed = output.find('\n');
@@ -56,7 +57,7 @@ std::vector<VersionTag> ParseTagList(std::string_view output) {
     if (f[1] == "tag" && f[3] == "commit") commit = f[4];
     if (commit.empty()) continue;
     std::optional<Version> version = ParseVersionTag(f[0]);
-    if (!version || !version->Stable()) continue;
+    if (!version || version->Stable() == prereleases) continue;
     tags.push_back({.name = std::string(f[0]),
                     .version = std::move(*version),
                     .commit = std::string(commit),
@@ -141,43 +142,72 @@ void ReleaseLog::Take(std::string_view id, std::string_view date,
   }
 }
 
-void ReleaseLog::Finish(std::span<const VersionTag> tags) {
+void ReleaseLog::Finish(std::span<const VersionTag> tags,
+                        std::span<const VersionTag> prereleases) {
   releases_.clear();
   release_dates_.clear();
   std::vector<uint32_t> starts;
-  for (const VersionTag& tag : tags) {
-    if (std::optional<uint32_t> number = graph_.Find(tag.commit)) {
-      releases_.push_back(&tag);
-      release_dates_.push_back(tag.date.empty() ? UnpackDate(dates_[*number])
-                                                : tag.date);
-      starts.push_back(*number);
+  auto take = [&](const VersionTag& tag) {
+    std::optional<uint32_t> number = graph_.Find(tag.commit);
+    if (!number) return;
+    releases_.push_back(&tag);
+    release_dates_.push_back(tag.date.empty() ? UnpackDate(dates_[*number])
+                                              : tag.date);
+    starts.push_back(*number);
+  };
+  for (const VersionTag& tag : tags) take(tag);
+  stable_count_ = releases_.size();
+  for (const VersionTag& tag : prereleases) {
+    if (stable_count_ == 0 ||
+        ComparePrecedence(tag.version,
+                          releases_[stable_count_ - 1]->version) > 0) {
+      take(tag);
     }
   }
   const std::vector<uint32_t> release = graph_.AssignReleases(starts);
+  // The release a commit goes to once a stable release is made: the
+  // pre-releases' commits are not released yet.
+  const auto stable = static_cast<uint32_t>(stable_count_);
+  auto stable_release = [&release, stable](uint32_t commit) {
+    const uint32_t r = release[commit];
+    return r >= stable ? CommitGraph::kUnreleased : r;
+  };
   // A revert and the commit it names drop out together when they are in
-  // the same release (or both unreleased).
+  // the same section (or both unreleased); for the next version, when they
+  // are in the same release.
   std::vector<uint32_t> dropped;
+  std::vector<uint32_t> dropped_for_bump;
   for (const auto& [revert, named] : reverts_) {
     std::optional<uint32_t> target = graph_.Find(named);
     if (target && release[*target] == release[revert]) {
       dropped.push_back(revert);
       dropped.push_back(*target);
     }
+    if (target && stable_release(*target) == stable_release(revert)) {
+      dropped_for_bump.push_back(revert);
+      dropped_for_bump.push_back(*target);
+    }
   }
   std::sort(dropped.begin(), dropped.end());
-  auto is_dropped = [&dropped](uint32_t commit) {
-    return std::binary_search(dropped.begin(), dropped.end(), commit);
+  std::sort(dropped_for_bump.begin(), dropped_for_bump.end());
+  auto in = [](const std::vector<uint32_t>& set, uint32_t commit) {
+    return std::binary_search(set.begin(), set.end(), commit);
   };
   const auto count = static_cast<uint32_t>(releases_.size());
   sections_.Assign([&](uint32_t commit) -> uint32_t {
-    if (is_dropped(commit)) return ChangelogSections::kDropped;
+    if (in(dropped, commit)) return ChangelogSections::kDropped;
     const uint32_t r = release[commit];
     return r == CommitGraph::kUnreleased ? 0 : count - r;
   });
   bump_ = Bump::kNone;
+  new_bump_ = Bump::kNone;
   for (const auto& [commit, bump] : bumps_) {
-    if (release[commit] == CommitGraph::kUnreleased && !is_dropped(commit)) {
+    if (stable_release(commit) == CommitGraph::kUnreleased &&
+        !in(dropped_for_bump, commit)) {
       bump_ = std::max(bump_, bump);
+    }
+    if (release[commit] == CommitGraph::kUnreleased && !in(dropped, commit)) {
+      new_bump_ = std::max(new_bump_, bump);
     }
   }
 }
@@ -216,6 +246,18 @@ void ReleaseLog::WriteSections(const Layout& layout,
 
 std::string ReleaseLog::UnreleasedSection(std::string_view heading) {
   return sections_.WriteOne(0, heading, IdOf(), links_);
+}
+
+std::optional<std::string> ReleaseLog::SectionBody(std::string_view tag) {
+  for (size_t r = 0; r < releases_.size(); ++r) {
+    if (releases_[r]->name != tag) continue;
+    const auto section = static_cast<uint32_t>(releases_.size() - r);
+    // The section without its heading line and the blank line under it.
+    std::string text = sections_.WriteOne(section, "", IdOf(), links_);
+    text.erase(0, std::min<size_t>(text.size(), 2));
+    return text;
+  }
+  return std::nullopt;
 }
 
 ChangelogSections::IdOf ReleaseLog::IdOf() const {

@@ -60,9 +60,10 @@ inline constexpr std::string_view kTagListFormat =
 inline constexpr std::string_view kLogFormat = "%m%H %cs %P%n%B";
 
 /// Returns the tags of `output` whose name is a version without pre-release
-/// part and that name a commit, lowest precedence first (by name between
-/// equal versions).
-[[nodiscard]] std::vector<VersionTag> ParseTagList(std::string_view output);
+/// part (with one, when `prereleases`) and that name a commit, lowest
+/// precedence first (by name between equal versions).
+[[nodiscard]] std::vector<VersionTag> ParseTagList(std::string_view output,
+                                                   bool prereleases = false);
 
 /// Returns the tag among `tags` named `name`, or nullptr.
 [[nodiscard]] const VersionTag* FindTag(std::span<const VersionTag> tags,
@@ -88,13 +89,22 @@ class ReleaseLog {
             std::string_view parents, std::string_view message);
 
   /// Settles, once all is listed, which release each commit belongs to;
-  /// `tags` are the version tags as `ParseTagList` gives them.
-  void Finish(std::span<const VersionTag> tags);
+  /// `tags` are the version tags as `ParseTagList` gives them. Those of
+  /// `prereleases` (the pre-release tags, as `ParseTagList` gives them)
+  /// that were listed and rank above every listed release make sections of
+  /// their own, as releases do, for what is not released yet.
+  void Finish(std::span<const VersionTag> tags,
+              std::span<const VersionTag> prereleases = {});
 
-  /// The tags among those given to `Finish` whose commits were listed,
+  /// The tags among `tags` given to `Finish` whose commits were listed,
   /// lowest precedence first.
-  [[nodiscard]] const std::vector<const VersionTag*>& releases() const {
-    return releases_;
+  [[nodiscard]] std::span<const VersionTag* const> releases() const {
+    return {releases_.data(), stable_count_};
+  }
+
+  /// The pre-release tags that make sections, lowest precedence first.
+  [[nodiscard]] std::span<const VersionTag* const> prereleases() const {
+    return std::span<const VersionTag* const>(releases_).subspan(stable_count_);
   }
 
   /// How many commits were listed (boundary commits aside).
@@ -115,8 +125,12 @@ class ReleaseLog {
   [[nodiscard]] size_t non_conforming() const { return non_conforming_; }
   [[nodiscard]] size_t full_width() const { return full_width_; }
 
-  /// What the unreleased commits call for.
+  /// What the unreleased commits call for, those of pre-releases among them.
   [[nodiscard]] Bump UnreleasedBump() const { return bump_; }
+
+  /// What the commits that no pre-release (of `prereleases()`) reaches call
+  /// for.
+  [[nodiscard]] Bump BumpAfterPreReleases() const { return new_bump_; }
 
   /// What to write.
   struct Layout {
@@ -139,6 +153,11 @@ class ReleaseLog {
   /// Returns the unreleased commits' section alone, under `heading`.
   [[nodiscard]] std::string UnreleasedSection(std::string_view heading);
 
+  /// Returns the section of the release or pre-release `tag` without its
+  /// heading: its groups and entries, each group after a blank line but the
+  /// first; empty when nothing shows. No value when `tag` has no section.
+  [[nodiscard]] std::optional<std::string> SectionBody(std::string_view tag);
+
  private:
   [[nodiscard]] ChangelogSections::IdOf IdOf() const;
   void TakeRecord(std::string_view record);
@@ -152,12 +171,14 @@ class ReleaseLog {
   std::vector<std::pair<uint32_t, std::string>> reverts_;
   std::vector<std::pair<uint32_t, Bump>> bumps_;
   std::vector<std::string> boundary_;
-  std::vector<const VersionTag*> releases_;
+  std::vector<const VersionTag*> releases_;  // then the pre-releases
+  size_t stable_count_ = 0;
   std::vector<std::string> release_dates_;  // by release, as written
   std::vector<uint32_t> dates_;  // by listed commit: YYYYMMDD as a number
   size_t non_conforming_ = 0;
   size_t full_width_ = 0;
   Bump bump_ = Bump::kNone;
+  Bump new_bump_ = Bump::kNone;
 };
 
 }  // namespace gitcmt

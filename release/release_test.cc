@@ -132,5 +132,62 @@ TEST(ReleaseLog, RevertedInTheSameReleaseBothDropOutAndBoundariesAreNoted) {
             "");
 }
 
+// v1.0.0 at a, then b (feat, v1.1.0-rc.1), c (revert of b), d (fix,
+// v1.1.0-rc.2), e (docs): the pre-releases above v1.0.0 make sections until
+// a release is made; the revert and its commit stay apart in them, but drop
+// out together for the next version.
+TEST(ReleaseLog, PreReleasesMakeSectionsOfTheirOwn) {
+  const std::string listing =
+      Record('e', Id('d'), "docs: e") + Record('d', Id('c'), "fix(x): d") +
+      Record('c', Id('b'),
+             "Revert \"feat(ui): b\"\n\nThis reverts commit " + Id('b') +
+                 ".\n") +
+      Record('b', Id('a'), "feat(ui): b") + Record('a', "", "feat(ui): a");
+  auto version = [](std::string_view name) {
+    return ParseVersionTag(name).value_or(Version{});
+  };
+  const std::vector<VersionTag> tags = {{.name = "v1.0.0",
+                                         .version = version("v1.0.0"),
+                                         .commit = Id('a'),
+                                         .date = ""}};
+  const Version old = version("v1.0.0-rc.1");
+  const Version rc1 = version("v1.1.0-rc.1");
+  const Version rc2 = version("v1.1.0-rc.2");
+  const std::vector<VersionTag> prereleases = {
+      {.name = "v1.0.0-rc.1", .version = old, .commit = Id('a'), .date = ""},
+      {.name = "v1.1.0-rc.1", .version = rc1, .commit = Id('b'), .date = ""},
+      {.name = "v1.1.0-rc.2", .version = rc2, .commit = Id('d'), .date = ""}};
+  ReleaseLog log(std::nullopt);
+  log.Feed(listing);
+  log.Finish(tags, prereleases);
+  ASSERT_EQ(log.releases().size(), 1u);
+  ASSERT_EQ(log.prereleases().size(), 2u);
+  EXPECT_EQ(log.prereleases()[1]->name, "v1.1.0-rc.2");
+  EXPECT_EQ(log.UnreleasedBump(), Bump::kPatch);
+  EXPECT_EQ(log.BumpAfterPreReleases(), Bump::kNone);
+  EXPECT_EQ(log.Sections({.unreleased = UnreleasedHeading(),
+                          .above = std::nullopt,
+                          .floor = std::nullopt}),
+            "## v1.1.0-rc.2 (2026-01-01)\n"
+            "\n### 修补错误\n\n- **x:** d (ddddddd)\n"
+            "\n### 撤销\n\n- Revert \"feat(ui): b\" (ccccccc)\n"
+            "\n## v1.1.0-rc.1 (2026-01-01)\n"
+            "\n### 新的功能\n\n- **ui:** b (bbbbbbb)\n"
+            "\n## v1.0.0 (2026-01-01)\n"
+            "\n### 新的功能\n\n- **ui:** a (aaaaaaa)\n");
+  EXPECT_EQ(log.SectionBody("v1.1.0-rc.1"),
+            "### 新的功能\n\n- **ui:** b (bbbbbbb)\n");
+  EXPECT_EQ(log.SectionBody("v1.0.0-rc.1"), std::nullopt);
+
+  ReleaseLog folded(std::nullopt);
+  folded.Feed(listing);
+  folded.Finish(tags);
+  EXPECT_TRUE(folded.prereleases().empty());
+  EXPECT_EQ(folded.UnreleasedBump(), Bump::kPatch);
+  EXPECT_EQ(folded.BumpAfterPreReleases(), Bump::kPatch);
+  EXPECT_EQ(folded.UnreleasedSection("## v1.0.1 (2026-01-02)"),
+            "## v1.0.1 (2026-01-02)\n\n### 修补错误\n\n- **x:** d (ddddddd)\n");
+}
+
 }  // namespace
 }  // namespace gitcmt

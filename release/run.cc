@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/text.h"
@@ -19,9 +21,11 @@
 #include "commit/spawn.h"
 #include "commit/stream.h"
 #include "convention/convention.h"
+#include "convention/rules.h"
 #include "release/changelog_file.h"
 #include "release/release.h"
 #include "release/shallow.h"
+#include "release/version_files.h"
 
 namespace gitcmt {
 namespace {
@@ -58,8 +62,9 @@ bool GitSays(const std::vector<std::string>& args) {
   return !run.failure && run.signal == 0 && run.status == 0;
 }
 
-// The version tags of the repository.
-std::optional<Failure> ReadTags(std::vector<VersionTag>& tags) {
+// The version tags of the repository: the releases' and the pre-releases'.
+std::optional<Failure> ReadTags(std::vector<VersionTag>& tags,
+                                std::vector<VersionTag>& prereleases) {
   GitStream git;
   std::optional<Failure> failure = git.Start(
       {"for-each-ref", "--format=" + std::string(kTagListFormat), "refs/tags"},
@@ -71,6 +76,7 @@ std::optional<Failure> ReadTags(std::vector<VersionTag>& tags) {
   }
   if (failure) return failure;
   tags = ParseTagList(output);
+  prereleases = ParseTagList(output, true);
   return std::nullopt;
 }
 
@@ -191,11 +197,52 @@ const VersionTag* PreviousRelease(std::span<const VersionTag> tags,
   return HighestRelease(tags, known);
 }
 
+// The pre-releases of `prereleases` that rank above `release` (all of them
+// without one).
+std::vector<VersionTag> Above(const std::vector<VersionTag>& prereleases,
+                              const VersionTag* release) {
+  std::vector<VersionTag> above;
+  for (const VersionTag& tag : prereleases) {
+    if (release == nullptr ||
+        ComparePrecedence(tag.version, release->version) > 0) {
+      above.push_back(tag);
+    }
+  }
+  return above;
+}
+
 // The version the next one is counted from: `previous`'s, or 0.0.0 with the
 // prefix "v" before the first release.
 Version BaseVersion(const VersionTag* previous) {
   if (previous != nullptr) return previous->version;
   return Version{.prefix = "v", .prerelease = {}, .build = {}};
+}
+
+// The next version after `previous` for what `log` holds unreleased; with
+// `pre`, its next pre-release `PRE.N`, N one above the highest of the
+// repository's `prereleases` of that version. No value when nothing calls
+// for one: no unreleased change, or, for a pre-release, none since the
+// last pre-release of that version that the log holds.
+std::optional<Version> NextRelease(const ReleaseLog& log,
+                                   const VersionTag* previous,
+                                   std::optional<std::string_view> pre,
+                                   std::span<const VersionTag> prereleases) {
+  if (log.UnreleasedBump() == Bump::kNone) return std::nullopt;
+  const Version next = NextVersion(BaseVersion(previous), log.UnreleasedBump());
+  if (!pre) return next;
+  for (const VersionTag* tag : log.prereleases()) {
+    const Version& v = tag->version;
+    if (v.major == next.major && v.minor == next.minor &&
+        v.patch == next.patch && log.BumpAfterPreReleases() == Bump::kNone) {
+      return std::nullopt;
+    }
+  }
+  uint64_t highest = 0;
+  for (const VersionTag& tag : prereleases) {
+    highest = std::max(highest,
+                       PreReleaseNumber(next, *pre, tag.version).value_or(0));
+  }
+  return WithPreRelease(next, *pre, highest + 1);
 }
 
 // What a changelog file needs: the listing of what its newest release does
@@ -296,6 +343,131 @@ std::string Today() {
   return date;
 }
 
+
+// A file beside CHANGELOG.md that -bump writes the new version into.
+struct VersionFile {
+  VersionFileKind kind;
+  std::string path;
+  std::string old;
+  unsigned mode = 0644;
+  VersionSpots spots;
+};
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+// The names among the version files that git tracks at the top `top`.
+std::optional<Failure> TrackedVersionFiles(const std::string& top,
+                                           std::vector<std::string>& tracked) {
+  std::vector<std::string> args = {"ls-files", "--full-name", "--"};
+  for (VersionFileKind kind : kVersionFileKinds) {
+    args.push_back(top + "/" + std::string(FileName(kind)));
+  }
+  std::string output;
+  if (auto failure = AskGit(args, output)) return failure;
+  ForEachLine(output, [&tracked](std::string_view line, size_t) {
+    tracked.emplace_back(line);
+  });
+  return std::nullopt;
+}
+
+bool Contains(const std::vector<std::string>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The names -bump's commit may take: CHANGELOG.md, the version files that
+// are there, and the lock files that git tracks (an untracked one is left
+// alone: many projects keep it out).
+std::vector<std::string> CheckedNames(const std::string& top,
+                                      const std::vector<std::string>& tracked) {
+  std::vector<std::string> names = {std::string(kChangelogName)};
+  for (VersionFileKind kind : kVersionFileKinds) {
+    const std::string name(FileName(kind));
+    if (IsLockFile(kind) ? Contains(tracked, name)
+                         : Exists(top + "/" + name)) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// The first of `names` that `git status --porcelain` lists, or none.
+std::optional<std::string> FirstChanged(const std::vector<std::string>& names,
+                                        std::string_view status) {
+  std::vector<std::string> listed;
+  ForEachLine(status, [&listed](std::string_view line, size_t) {
+    if (line.size() <= 3) return;
+    std::string_view path = line.substr(3);
+    if (const size_t arrow = path.find(" -> ");
+        arrow != std::string_view::npos) {
+      path.remove_prefix(arrow + 4);
+    }
+    if (path.size() >= 2 && path.front() == '"') {
+      path = path.substr(1, path.size() - 2);
+    }
+    listed.emplace_back(path);
+  });
+  for (const std::string& name : names) {
+    if (Contains(listed, name)) return name;
+  }
+  if (!listed.empty()) return names.front();
+  return std::nullopt;
+}
+
+// Reads the tracked version files at the top `top` and where their versions
+// stand; a lock file only along with the file it locks, when that holds a
+// version. A file that does not parse is a failure.
+std::optional<Failure> ReadVersionFiles(const std::string& top,
+                                        const std::vector<std::string>& tracked,
+                                        std::vector<VersionFile>& files) {
+  std::string crate;
+  bool locked = false;  // whether the file a lock file follows has a version
+  for (VersionFileKind kind : kVersionFileKinds) {
+    const std::string name(FileName(kind));
+    if (!IsLockFile(kind)) locked = false;
+    if (!Contains(tracked, name) || (IsLockFile(kind) && !locked)) continue;
+    VersionFile file{.kind = kind,
+                     .path = top + "/" + name,
+                     .old = {},
+                     .mode = 0644,
+                     .spots = {}};
+    struct stat info {};
+    std::optional<std::string> text;
+    if (stat(file.path.c_str(), &info) == 0) text = ReadFile(file.path);
+    if (!text) return Failure{"open: " + Quote(file.path) + ": 无法读取"};
+    file.mode = info.st_mode & 07777;
+    file.old = std::move(*text);
+    VersionSpotsOrFailure read = FindVersionSpots(kind, file.old, crate);
+    if (Failure* failure = std::get_if<Failure>(&read)) return *failure;
+    file.spots = std::get<VersionSpots>(std::move(read));
+    if (!IsLockFile(kind)) {
+      locked = file.spots.state == VersionSpots::State::kFound;
+      crate = file.spots.crate;
+    }
+    files.push_back(std::move(file));
+  }
+  return std::nullopt;
+}
+
+// Names, on `err`, each of `files` that holds no version to write.
+void TellUnwritten(const std::vector<VersionFile>& files, std::ostream& err) {
+  for (const VersionFile& file : files) {
+    std::string name(FileName(file.kind));
+    switch (file.spots.state) {
+      case VersionSpots::State::kFound:
+        break;
+      case VersionSpots::State::kMissing:
+        WriteLine(err, name + " 中没有版本号，未写入新版本");
+        break;
+      case VersionSpots::State::kElsewhere:
+        WriteLine(err, name + " 的版本号取自别处，未写入新版本");
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 int WriteChangelog(std::string_view path, const Convention& convention,
@@ -304,14 +476,17 @@ int WriteChangelog(std::string_view path, const Convention& convention,
   // tagged objects maps much of the pack, and two such gits at once would
   // double what the listing costs in memory.
   std::vector<VersionTag> tags;
-  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
+  std::vector<VersionTag> prereleases;
+  if (auto failure = ReadTags(tags, prereleases)) {
+    return CannotRead(*failure, err);
+  }
   ReleaseLog log(ReadLinks(), convention);
   if (path == "-") {
     if (auto failure = ListCommits({}, false, log)) {
       return CannotRead(*failure, err);
     }
     if (CutShort(log, err)) return 2;
-    log.Finish(tags);
+    log.Finish(tags, prereleases);
     TellNonConforming(log, err);
     log.WriteSections(
         {.unreleased = UnreleasedHeading(), .above = {}, .floor = {}},
@@ -333,7 +508,8 @@ int WriteChangelog(std::string_view path, const Convention& convention,
   }
   if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
   if (CutShort(log, err)) return 2;
-  log.Finish(tags);
+  const std::vector<VersionTag> shown = Above(prereleases, state.newest);
+  log.Finish(tags, shown);
   TellNonConforming(log, err);
   const std::string text = MergeChangelog(
       state.old, log.Sections(FileLayout(state)), state.kept_from);
@@ -344,10 +520,14 @@ int WriteChangelog(std::string_view path, const Convention& convention,
   return 0;
 }
 
-int PrintNextVersion(const Convention& convention, std::ostream& out,
+int PrintNextVersion(std::optional<std::string_view> pre,
+                     const Convention& convention, std::ostream& out,
                      std::ostream& err) {
   std::vector<VersionTag> tags;
-  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
+  std::vector<VersionTag> prereleases;
+  if (auto failure = ReadTags(tags, prereleases)) {
+    return CannotRead(*failure, err);
+  }
   // First what no version tag reaches. When a boundary of that listing is
   // no release's commit, a tag that HEAD cannot reach may have hidden
   // commits of HEAD's: then what the releases on the boundary do not reach.
@@ -388,38 +568,54 @@ int PrintNextVersion(const Convention& convention, std::ostream& out,
     }
   }
   if (CutShort(*log, err)) return 2;
-  log->Finish(tags);
+  const std::vector<VersionTag> shown = Above(prereleases, highest);
+  log->Finish(tags, shown);
   TellNonConforming(*log, err);
   highest = PreviousRelease(tags, highest, *log);
-  if (log->UnreleasedBump() == Bump::kNone) {
+  const std::optional<Version> next =
+      NextRelease(*log, highest, pre, prereleases);
+  if (!next) {
     WriteLine(err, std::string(kNothingToRelease));
     return 1;
   }
-  WriteLine(out,
-            NextVersion(BaseVersion(highest), log->UnreleasedBump()).Name());
+  WriteLine(out, next->Name());
   return 0;
 }
 
-int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
+int BumpRelease(bool sign, std::optional<std::string_view> pre,
+                const Convention& convention, std::ostream& out,
                 std::ostream& err) {
   std::string top;
   if (auto failure = AskGit({"rev-parse", "--show-toplevel"}, top)) {
     return CannotRead(*failure, err);
   }
   const std::string path = top + "/" + std::string(kChangelogName);
-  std::string status;
-  if (auto failure =
-          AskGit({"status", "--porcelain", "--untracked-files=all", "--", path},
-                 status)) {
+  std::vector<std::string> tracked;
+  if (auto failure = TrackedVersionFiles(top, tracked)) {
     return CannotRead(*failure, err);
   }
-  if (!status.empty()) {
-    WriteLine(err, std::string(kChangelogName) + " 有未提交的修改" +
-                       std::string(kNotReleased));
+  const std::vector<std::string> names = CheckedNames(top, tracked);
+  std::vector<std::string> status_args = {"status", "--porcelain",
+                                          "--untracked-files=all", "--"};
+  for (const std::string& name : names) status_args.push_back(top + "/" + name);
+  std::string status;
+  if (auto failure = AskGit(status_args, status)) {
+    return CannotRead(*failure, err);
+  }
+  if (std::optional<std::string> changed = FirstChanged(names, status)) {
+    WriteLine(err, *changed + " 有未提交的修改" + std::string(kNotReleased));
     return 1;
   }
+  std::vector<VersionFile> files;
+  if (auto failure = ReadVersionFiles(top, tracked, files)) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
   std::vector<VersionTag> tags;
-  if (auto failure = ReadTags(tags)) return CannotRead(*failure, err);
+  std::vector<VersionTag> prereleases;
+  if (auto failure = ReadTags(tags, prereleases)) {
+    return CannotRead(*failure, err);
+  }
   std::string at_head;
   if (auto failure = AskGit({"tag", "--points-at", "HEAD"}, at_head)) {
     return CannotRead(*failure, err);
@@ -443,15 +639,19 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
   ReleaseLog log(links, convention);
   if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
   if (CutShort(log, err)) return 2;
-  log.Finish(tags);
+  // A release's section lists everything since the release before; a
+  // pre-release's, what came after the pre-releases above that release.
+  std::vector<VersionTag> shown;
+  if (pre) shown = Above(prereleases, state.newest);
+  log.Finish(tags, shown);
   TellNonConforming(log, err);
-  if (log.UnreleasedBump() == Bump::kNone) {
+  const VersionTag* previous = PreviousRelease(tags, state.newest, log);
+  std::optional<Version> next = NextRelease(log, previous, pre, prereleases);
+  if (!next) {
     WriteLine(err, std::string(kNothingToRelease));
     return 1;
   }
-  const VersionTag* previous = PreviousRelease(tags, state.newest, log);
-  const std::string name =
-      NextVersion(BaseVersion(previous), log.UnreleasedBump()).Name();
+  const std::string name = next->Name();
   if (GitSays({"rev-parse", "-q", "--verify", "refs/tags/" + name})) {
     WriteLine(err, "标签 " + name + " 已存在" + std::string(kNotReleased));
     return 1;
@@ -459,27 +659,58 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
 
   std::optional<std::string_view> below;
   if (previous != nullptr) below = previous->name;
+  if (!log.prereleases().empty()) below = log.prereleases().back()->name;
   ReleaseLog::Layout layout = FileLayout(state);
   const std::string heading = ReleaseTitle(name, Today(), below, links);
   layout.unreleased = heading;
   const std::string text =
       MergeChangelog(state.old, log.Sections(layout), state.kept_from);
-  if (auto failure =
-          ReplaceFile(state.target, text, SystemRandom, state.mode)) {
-    WriteLine(err, failure->text);
-    return 2;
+  TellUnwritten(files, err);
+  // The version files hold the version without the tag's prefix.
+  next->prefix.clear();
+  const std::string version = next->Name();
+  std::vector<std::string> paths = {state.target};
+  std::vector<const VersionFile*> written;
+  for (const VersionFile& file : files) {
+    if (file.spots.state != VersionSpots::State::kFound) continue;
+    paths.push_back(file.path);
+    written.push_back(&file);
   }
-  // Puts CHANGELOG.md back as it was, in the work tree and the index.
-  auto restore = [&] {
-    (void)GitSays({"reset", "-q", "--", state.target});
+  // Puts CHANGELOG.md and the version files back as they were, in the work
+  // tree and the index.
+  auto restore = [&](size_t replaced) {
+    std::vector<std::string> reset = {"reset", "-q", "--"};
+    reset.insert(reset.end(), paths.begin(), paths.end());
+    (void)GitSays(reset);
     if (state.old) {
       (void)ReplaceFile(state.target, *state.old, SystemRandom, state.mode);
     } else {
       RemoveFile(state.target);
     }
+    for (size_t i = 0; i < replaced && i < written.size(); ++i) {
+      (void)ReplaceFile(written[i]->path, written[i]->old, SystemRandom,
+                        written[i]->mode);
+    }
   };
-  if (!GitSays({"add", "--", state.target})) {
-    restore();
+  if (auto failure =
+          ReplaceFile(state.target, text, SystemRandom, state.mode)) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
+  for (size_t i = 0; i < written.size(); ++i) {
+    const VersionFile& file = *written[i];
+    if (auto failure =
+            ReplaceFile(file.path, WriteVersion(file.old, file.spots.spots, version),
+                        SystemRandom, file.mode)) {
+      restore(i);
+      WriteLine(err, failure->text);
+      return 2;
+    }
+  }
+  std::vector<std::string> add = {"add", "--"};
+  add.insert(add.end(), paths.begin(), paths.end());
+  if (!GitSays(add)) {
+    restore(written.size());
     WriteLine(err, "git add " + std::string(kChangelogName) + " 失败" +
                        std::string(kNotReleased));
     return 1;
@@ -491,12 +722,13 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
                        .Body = std::nullopt,
                        .BreakingChange = std::nullopt,
                        .Closes = std::nullopt};
-  const std::vector<std::string> only = {"--", state.target};
+  std::vector<std::string> only = {"--"};
+  only.insert(only.end(), paths.begin(), paths.end());
   GitResult result = GitCommit(GenerateCommit(release), false, sign, out,
                                GitPassThrough{.args = only});
   if (result.failure) WriteLine(out, result.failure->text);
   if (result.failure || result.refused) {
-    restore();
+    restore(written.size());
     if (result.end_signal != 0) {
       EndBySignal(result.end_signal);
       return 128 + result.end_signal;
@@ -525,6 +757,82 @@ int BumpRelease(bool sign, const Convention& convention, std::ostream& out,
     return 1;
   }
   return tagged.signal == 0 && tagged.status == 0 ? 0 : 1;
+}
+
+int WriteNotes(std::string_view tag, const Convention& convention,
+               std::ostream& out, std::ostream& err) {
+  std::vector<VersionTag> tags;
+  std::vector<VersionTag> prereleases;
+  if (auto failure = ReadTags(tags, prereleases)) {
+    return CannotRead(*failure, err);
+  }
+  std::string merged;
+  if (auto failure = AskGit({"for-each-ref", "--merged=HEAD",
+                             "--format=%(refname:strip=2)", "refs/tags"},
+                            merged)) {
+    return CannotRead(*failure, err);
+  }
+  std::vector<std::string_view> reached;
+  ForEachLine(merged, [&reached](std::string_view line, size_t) {
+    reached.push_back(line);
+  });
+  auto reachable = [&reached](const VersionTag& t) {
+    return std::find(reached.begin(), reached.end(), t.name) != reached.end();
+  };
+  const VersionTag* target = nullptr;
+  std::string_view close;
+  size_t closest = 3;  // edits: at most two
+  for (const auto* list : {&tags, &prereleases}) {
+    for (const VersionTag& t : *list) {
+      if (!reachable(t)) continue;
+      if (t.name == tag) target = &t;
+      const size_t distance = EditDistance(tag, t.name);
+      if (distance < closest) {
+        closest = distance;
+        close = t.name;
+      }
+    }
+  }
+  if (target == nullptr) {
+    std::string text = "'" + std::string(tag) + "' 不是 HEAD 可及的版本标签";
+    if (!close.empty()) text += "；是否想写 '" + std::string(close) + "'?";
+    WriteLine(err, text);
+    return 1;
+  }
+  // The release below: what it reaches is in no section of the tag's.
+  const VersionTag* below = nullptr;
+  size_t stable_end = 0;  // the releases up to the tag
+  for (const VersionTag& t : tags) {
+    if (ComparePrecedence(t.version, target->version) > 0) break;
+    ++stable_end;
+    if (ComparePrecedence(t.version, target->version) < 0 && reachable(t)) {
+      below = &t;
+    }
+  }
+  // A pre-release's section is what it holds after the pre-releases below
+  // it, as the changelog showed it before its release.
+  std::vector<VersionTag> shown;
+  if (!target->version.Stable()) {
+    for (const VersionTag& t : Above(prereleases, below)) {
+      if (ComparePrecedence(t.version, target->version) <= 0) shown.push_back(t);
+    }
+  }
+  ReleaseLog log(ReadLinks(), convention);
+  std::vector<std::string> excluded;
+  if (below != nullptr) excluded.push_back(below->commit);
+  if (auto failure = ListCommits(excluded, false, log)) {
+    return CannotRead(*failure, err);
+  }
+  if (CutShort(log, err)) return 2;
+  log.Finish(std::span<const VersionTag>(tags).first(stable_end), shown);
+  const std::string body = log.SectionBody(target->name).value_or("");
+  out.write(body.data(), static_cast<std::streamsize>(body.size()));
+  out.flush();
+  if (!out) {
+    WriteLine(err, "write: 标准输出: 写入失败");
+    return 2;
+  }
+  return 0;
 }
 
 }  // namespace gitcmt

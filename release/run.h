@@ -1,24 +1,28 @@
 // SPDX-License-Identifier: MIT
 // The release modes as the command line runs them: `-changelog FILE`,
-// `-next-version` and `-bump`. git is asked for the tags, the remote and
-// one streamed `git log` of the commits that matter; the rest is release.h.
+// `-next-version`, `-bump` and `-notes TAG`. git is asked for the tags, the
+// remote and one streamed `git log` of the commits that matter; the rest is
+// release.h.
 //
 // How much is listed: `-changelog -` lists the whole history; `-changelog
 // FILE` and `-bump` list what the newest release named in the file does not
 // reach (all of it for a new file); `-next-version` lists what no version
 // tag reaches, and lists more only when a tag that HEAD cannot reach hid
-// some of it.
+// some of it; `-notes TAG` what the release below TAG does not reach.
 //
-// Exit statuses: 0 done; 1 nothing to release, or for -bump a refusal (the
-// tag exists, HEAD carries a version tag already, CHANGELOG.md has changes
-// not committed, git refused the commit or the tag); 2 when the history
-// could not be read, the file not written, or the listing reached the
-// boundary of a shallow clone (then nothing is written). Diagnostics go to the
-// error stream; the changelog of `-changelog -`, the version and git's output
-// to the output stream.
+// Exit statuses: 0 done; 1 nothing to release, for -bump a refusal (the
+// tag exists, HEAD carries a version tag already, CHANGELOG.md or a version
+// file has changes not committed, git refused the commit or the tag), for
+// -notes a name that is no version tag HEAD reaches; 2 when the history
+// could not be read, a version file does not parse, the file not written,
+// or the listing reached the boundary of a shallow clone (then nothing is
+// written). Diagnostics go to the error stream; the changelog of
+// `-changelog -`, the notes, the version and git's output to the output
+// stream.
 #ifndef RELEASE_RUN_H_
 #define RELEASE_RUN_H_
 
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -32,16 +36,25 @@ namespace gitcmt {
                                  const Convention& convention,
                                  std::ostream& out, std::ostream& err);
 
-/// `-next-version`: prints the next version's tag name.
-[[nodiscard]] int PrintNextVersion(const Convention& convention,
+/// `-next-version`: prints the next version's tag name; with `pre` (`-pre
+/// rc`), that of its next pre-release ("v1.4.0-rc.2").
+[[nodiscard]] int PrintNextVersion(std::optional<std::string_view> pre,
+                                   const Convention& convention,
                                    std::ostream& out, std::ostream& err);
 
-/// `-bump`: updates CHANGELOG.md at the top of the work tree, commits it
-/// alone as "chore(release): TAG" (signed when `sign`), and tags that commit
-/// with an annotated tag (signed when `sign`) whose message is the release's
-/// section.
-[[nodiscard]] int BumpRelease(bool sign, const Convention& convention,
-                              std::ostream& out, std::ostream& err);
+/// `-bump`: updates CHANGELOG.md at the top of the work tree, and the
+/// version files there (release/version_files.h), commits them alone as
+/// "chore(release): TAG" (signed when `sign`), and tags that commit with an
+/// annotated tag (signed when `sign`) whose message is the release's
+/// section. With `pre`, the release is the next pre-release.
+[[nodiscard]] int BumpRelease(bool sign, std::optional<std::string_view> pre,
+                              const Convention& convention, std::ostream& out,
+                              std::ostream& err);
+
+/// `-notes TAG`: writes the body of the changelog section of `tag`, a
+/// version tag that HEAD reaches, to `out`.
+[[nodiscard]] int WriteNotes(std::string_view tag, const Convention& convention,
+                             std::ostream& out, std::ostream& err);
 
 }  // namespace gitcmt
 

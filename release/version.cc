@@ -181,4 +181,29 @@ Version NextVersion(const Version& base, Bump bump) {
   return next;
 }
 
+bool IsPreReleaseIdentifier(std::string_view id) {
+  return !id.empty() && std::ranges::all_of(id, IsIdentifierChar) &&
+         !AllDigits(id);
+}
+
+std::optional<uint64_t> PreReleaseNumber(const Version& stable,
+                                         std::string_view id,
+                                         const Version& tag) {
+  if (tag.prefix != stable.prefix || tag.major != stable.major ||
+      tag.minor != stable.minor || tag.patch != stable.patch) {
+    return std::nullopt;
+  }
+  std::string_view rest = tag.prerelease;
+  if (!rest.starts_with(id) || rest.substr(id.size(), 1) != ".") {
+    return std::nullopt;
+  }
+  return ReadNumber(rest.substr(id.size() + 1));
+}
+
+Version WithPreRelease(Version stable, std::string_view id, uint64_t n) {
+  stable.prerelease = std::string(id) + "." + std::to_string(n);
+  stable.build.clear();
+  return stable;
+}
+
 }  // namespace gitcmt

@@ -60,6 +60,20 @@ struct Version {
 /// kPatch the patch; the numbers after the raised one become 0.
 [[nodiscard]] Version NextVersion(const Version& base, Bump bump);
 
+/// Whether `id` can name pre-releases: one identifier of [0-9A-Za-z-] that
+/// is not numeric ("rc", "beta", "0a").
+[[nodiscard]] bool IsPreReleaseIdentifier(std::string_view id);
+
+/// N when `tag` is the pre-release `ID.N` of `stable`'s version (its prefix
+/// and numbers the same; the build part aside); otherwise no value.
+[[nodiscard]] std::optional<uint64_t> PreReleaseNumber(const Version& stable,
+                                                       std::string_view id,
+                                                       const Version& tag);
+
+/// `stable` with the pre-release part `ID.N`.
+[[nodiscard]] Version WithPreRelease(Version stable, std::string_view id,
+                                     uint64_t n);
+
 }  // namespace gitcmt
 
 #endif  // RELEASE_VERSION_H_

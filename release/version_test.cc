@@ -167,5 +167,27 @@ TEST(NextVersion, RaisesOneNumber) {
   }
 }
 
+TEST(PreRelease, IdentifiersAndNumbers) {
+  for (std::string id : {"rc", "beta", "0a", "x-1", "-"}) {
+    EXPECT_TRUE(IsPreReleaseIdentifier(id)) << id;
+  }
+  for (std::string id : {"", "1", "007", "rc.1", "rc+1", "候选", "r c"}) {
+    EXPECT_FALSE(IsPreReleaseIdentifier(id)) << id;
+  }
+  const Version next = Parsed("v1.4.0");
+  struct Case {
+    std::string tag;
+    std::optional<uint64_t> n;
+  } cases[] = {
+      {"v1.4.0-rc.1", 1},       {"v1.4.0-rc.12+b", 12}, {"v1.4.0-rc.01x", {}},
+      {"1.4.0-rc.3", {}},       {"v1.4.1-rc.3", {}},    {"v1.4.0-rcx.3", {}},
+      {"v1.4.0-rc.3.1", {}},    {"v1.4.0-rc", {}},      {"v1.4.0-beta.2", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PreReleaseNumber(next, "rc", Parsed(c.tag)), c.n) << c.tag;
+  }
+  EXPECT_EQ(WithPreRelease(next, "rc", 2).Name(), "v1.4.0-rc.2");
+}
+
 }  // namespace
 }  // namespace gitcmt

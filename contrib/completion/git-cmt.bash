@@ -8,8 +8,9 @@
 # (after git's completion, if that is sourced by hand).
 #
 # The options are offered after one hyphen, or two when the word starts with
-# "--"; a file after -check and -changelog, and a revision or range after
-# -check-range.
+# "--"; a file after -check and -changelog, a revision or range after
+# -check-range, the usual identifiers after -pre and the version tags that
+# HEAD reaches after -notes.
 # The first argument that is not an option, "-" or "--" ends the options:
 # from there on the words are for `git commit`, and they are completed as
 # git's own completion completes `git commit` (file names, when git's
@@ -32,7 +33,8 @@ __git_cmt_complete() {
         __git_cmt_git_commit "$((i + 1))"
         return
         ;;
-      -check | --check | -check-range | --check-range | -changelog | --changelog)
+      -check | --check | -check-range | --check-range | -changelog | --changelog | \
+        -pre | --pre | -notes | --notes)
         value=${words[i]#-}
         ;;
       -*) ;;
@@ -45,6 +47,10 @@ __git_cmt_complete() {
   case $value in
     -check | check | -changelog | changelog) __git_cmt_files ;;
     -check-range | check-range) __git_cmt_revisions ;;
+    -pre | pre) mapfile -t COMPREPLY < <(compgen -W "alpha beta next rc" -- "$cur") ;;
+    -notes | notes)
+      mapfile -t COMPREPLY < <(compgen -W "$(git tag --merged HEAD 2>/dev/null)" -- "$cur")
+      ;;
   esac
   [[ -n $value ]] && return
   case $cur in
@@ -56,7 +62,8 @@ __git_cmt_complete() {
       return
       ;;
   esac
-  for name in amend S author check check-range init retry changelog next-version bump; do
+  for name in amend S author check check-range init retry changelog next-version bump \
+    pre notes; do
     if [[ $hyphens$name == "$cur"* ]]; then
       COMPREPLY+=("$hyphens$name")
     fi

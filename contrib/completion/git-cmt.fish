@@ -10,8 +10,9 @@
 # ~/.config/fish/completions/ and ~/.config/fish/conf.d/.
 #
 # The options are offered after one hyphen, or two when the word starts with
-# "--"; a file after -check and -changelog, and a revision or range after
-# -check-range, as fish's git completion offers them to `git log`. The first
+# "--"; a file after -check and -changelog, a revision or range after
+# -check-range, as fish's git completion offers them to `git log`, the usual
+# identifiers after -pre and the version tags that HEAD reaches after -notes. The first
 # argument that is not an option, "-" or "--" ends the options: from there on
 # the words are for `git commit`, and they are completed as fish completes
 # `git commit`.
@@ -33,7 +34,8 @@ function __git_cmt_complete
                 case - --
                     __git_cmt_as commit $args[(math $i + 1)..-1] -- $cur
                     return
-                case -check --check -check-range --check-range -changelog --changelog
+                case -check --check -check-range --check-range -changelog --changelog \
+                    -pre --pre -notes --notes
                     set value (string replace -r '^--?' '' -- $arg)
                 case '-*'
                 case '*'
@@ -49,6 +51,12 @@ function __git_cmt_complete
             return
         case check-range
             __git_cmt_as log -- $cur
+            return
+        case pre
+            printf '%s\n' alpha beta next rc
+            return
+        case notes
+            git tag --merged HEAD 2>/dev/null
             return
     end
     set -l hyphens
@@ -69,7 +77,9 @@ function __git_cmt_complete
         {$hyphens}retry 用上次未能提交的提交信息重新提交 \
         {$hyphens}changelog '把按约定生成的更新日志写入 文件（- 为标准输出）' \
         {$hyphens}next-version 打印按约定算出的下一个版本号 \
-        {$hyphens}bump '发布新版本：更新 CHANGELOG.md，提交并打上版本标签'
+        {$hyphens}bump '发布新版本：更新 CHANGELOG.md，提交并打上版本标签' \
+        {$hyphens}pre '发布预发布版本，版本号后加上 标识 和序号，如 v1.4.0-rc.1' \
+        {$hyphens}notes '把 版本 这一版的更新说明写到标准输出，供发布页使用'
 end
 
 # __git_cmt_as COMMAND ARG... -- WORD: prints what fish offers for WORD after

@@ -80,12 +80,12 @@ complete_line() {
 
 @test "git-cmt: options after one or two hyphens, git commit's once the options have ended" {
   check_table plain <<'EOF'
-git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
-git-cmt --|[--amend][--S][--author][--check][--check-range][--init][--retry][--changelog][--next-version][--bump]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
+git-cmt --|[--amend][--S][--author][--check][--check-range][--init][--retry][--changelog][--next-version][--bump][--pre][--notes]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
-git-cmt -amend=false -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
+git-cmt -amend=false -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
 git-cmt -x|
 git-cmt |
 git-cmt fix -|
@@ -96,11 +96,11 @@ EOF
 
 @test "git cmt: git's completion calls _git_cmt, which adds the trailing space" {
   check_table git <<'EOF'
-git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]
-git cmt --|[--amend ][--S ][--author ][--check ][--check-range ][--init ][--retry ][--changelog ][--next-version ][--bump ]
+git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]
+git cmt --|[--amend ][--S ][--author ][--check ][--check-range ][--init ][--retry ][--changelog ][--next-version ][--bump ][--pre ][--notes ]
 git cmt --au|[--author ]
-git -C . cmt -amend -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]
-git cmt -S=true -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]
+git -C . cmt -amend -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]
+git cmt -S=true -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]
 git cmt fix -|
 git cmt -- -|
 EOF
@@ -108,9 +108,9 @@ EOF
 
 @test "bash-completion loads the installed file for git-cmt and for git cmt" {
   check_table loader <<'EOF'
-git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
 git-cmt --am|[--amend]
-git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]
+git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]
 git cmt --a|[--amend ][--author ]
 EOF
 }
@@ -119,29 +119,34 @@ EOF
   git init -q -b main .
   git -c user.name=a -c user.email=a@b commit -q --allow-empty -m first
   git branch topic
+  git tag v1.0.0
+  git tag x1
   touch message.txt
   check_table plain <<'EOF2'
-git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
 git-cmt --c|[--check][--check-range][--changelog]
 git-cmt -r|[-retry]
-git-cmt -n|[-next-version]
+git-cmt -n|[-next-version][-notes]
 git-cmt --b|[--bump]
 git-cmt -changelog m|[message.txt]
-git-cmt -changelog - -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
+git-cmt -changelog - -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
 git-cmt -check m|[message.txt]
 git-cmt --check -|
-git-cmt -check message.txt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump]
+git-cmt -check message.txt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
 git-cmt -check-range t|[topic]
 git-cmt -check=x -check-range m|[main]
+git-cmt -bump -pre r|[rc]
+git-cmt -notes v|[v1.0.0]
 EOF2
   check_table git <<'EOF2'
 git cmt --check-r|[--check-range ]
 git cmt -check m|[message.txt ]
 git cmt --changelog m|[message.txt ]
 git cmt -next|[-next-version ]
-git cmt -bump -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ]
+git cmt -bump -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]
 git cmt -check-range t|[topic ]
 git cmt -check-range main..t|[main..topic ]
+git cmt -next-version --pre |[alpha ][beta ][next ][rc ]
 EOF2
 }
 

@@ -61,14 +61,14 @@ EOF2
 
 @test "git-cmt: options after one or two hyphens, never file names of their own" {
   check_table <<'EOF2'
-git-cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
-git-cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--retry]
+git-cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git-cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--notes][--pre][--retry]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
-git-cmt -n|[-next-version]
+git-cmt -n|[-next-version][-notes]
 git-cmt --b|[--bump]
-git-cmt -amend=false -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
+git-cmt -amend=false -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
 git-cmt -x|[-next-version]
 EOF2
 }
@@ -96,20 +96,21 @@ git-cmt -check no|[notes.txt]
 git cmt --check no|[notes.txt]
 git-cmt -check-range to|[topic]
 git cmt -check-range master..to|[master..topic]
-git-cmt -check x -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
+git-cmt -check x -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
 git-cmt -changelog no|[notes.txt]
 git cmt --changelog no|[notes.txt]
-git-cmt -changelog - -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
+git-cmt -next-version -pre r|[rc]
+git-cmt -changelog - -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
 EOF2
 }
 
 @test "git cmt: handed on to the completion of git-cmt, after git's own options too" {
   check_table <<'EOF2'
-git cmt -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-retry]
-git cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--help][--init][--next-version][--retry]
+git cmt -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-notes][-pre][-retry]
+git cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--help][--init][--next-version][--notes][--pre][--retry]
 git cmt --au|[--author]
-git -C . cmt -amend -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-retry]
-git -c user.name=x --git-dir .git cmt -S=true -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-retry]
+git -C . cmt -amend -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-notes][-pre][-retry]
+git -c user.name=x --git-dir .git cmt -S=true -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-notes][-pre][-retry]
 EOF2
 }
 
@@ -129,7 +130,7 @@ EOF2
   [[ -n ${GIT_CMT:-} ]] || skip "GIT_CMT names no built git-cmt"
   local usage
   usage=$(usage_options | LC_ALL=C sort)
-  [[ $(wc -l <<<"$usage") -eq 10 ]]
+  [[ $(wc -l <<<"$usage") -eq 12 ]]
   run fish -c 'complete -C "git-cmt -"'
   [[ $status -eq 0 && $(LC_ALL=C sort <<<"$output") == "$usage" ]]
   run fish -c 'complete -C "git cmt -"'

@@ -52,14 +52,14 @@ EOF2
 
 @test "git-cmt: options after one or two hyphens, git commit's once the options have ended" {
   check_table <<'EOF2'
-git-cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
-git-cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--retry]
+git-cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git-cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--notes][--pre][--retry]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
-git-cmt -n|[-next-version]
+git-cmt -n|[-next-version][-notes]
 git-cmt --b|[--bump]
-git-cmt -amend=false -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
+git-cmt -amend=false -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
 git-cmt -x|
 git-cmt |
 git-cmt fix --no-veri|[--no-verify]
@@ -70,11 +70,11 @@ EOF2
 
 @test "git cmt: zsh's git completion calls the function" {
   check_table <<'EOF2'
-git cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
-git cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--retry]
+git cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--notes][--pre][--retry]
 git cmt --au|[--author]
-git -C . cmt -amend -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
-git cmt -S=true -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
+git -C . cmt -amend -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git cmt -S=true -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
 git cmt |
 git cmt fix --no-veri|[--no-verify]
 git cmt -- --no-veri|[--no-verify]
@@ -99,7 +99,7 @@ EOF2
     }
     count=$((count + 1))
   done < <(usage_options)
-  [[ $count -eq 10 && ${#lines[@]} -eq 10 ]]
+  [[ $count -eq 12 && ${#lines[@]} -eq 12 ]]
 }
 
 @test "a file after -check and -changelog, a revision after -check-range, and git commit's words after the options" {
@@ -111,10 +111,11 @@ git-cmt -check no|[notes.txt]
 git cmt --check no|[notes.txt]
 git-cmt -check-range to|[topic]
 git cmt -check-range master..to|[topic]
-git-cmt -check x -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
+git-cmt -check x -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
 git-cmt -changelog no|[notes.txt]
 git cmt --changelog no|[notes.txt]
-git-cmt -changelog - -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-retry]
+git-cmt -next-version -pre r|[rc]
+git-cmt -changelog - -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
 git-cmt -- --no-veri|[--no-verify]
 git cmt -S -- --no-veri|[--no-verify]
 git cmt -- no|[notes.txt]

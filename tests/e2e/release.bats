@@ -110,12 +110,13 @@ load release_helpers
   c 'feat(c): three'
   git tag v0.10.0
   c 'fix(d): four'
-  git tag v0.10.1-rc.1  # a pre-release is no boundary
-  c 'chore(e): five'
+  git tag v0.10.1-rc.1  # a section of its own, above the releases
+  c 'feat(e): five'
   git tag not-a-version
   changelog
   local base=https://github.com/owner/repo
   [[ $(grep '^## ' "$OUT") == "## 未发布
+## [v0.10.1-rc.1]($base/compare/v0.10.0...v0.10.1-rc.1) (2005-04-07)
 ## [v0.10.0]($base/compare/v0.9.0...v0.10.0) (2005-04-07)
 ## [v0.9.0]($base/compare/v0.1.0...v0.9.0) (2005-04-07)
 ## [v0.1.0]($base/tree/v0.1.0) (2005-04-07)" ]]

@@ -3,8 +3,8 @@
 # git as the oracle of release membership: randomized histories (a fixed
 # seed, so every run makes the same ones) written with git fast-import, and
 # for each release of `-changelog -` the commits it lists compared with what
-# `git rev-list` gives for it; likewise the unreleased commits and
-# -next-version. The hand-written histories of release.bats hold a few
+# `git rev-list` gives for it; likewise the pre-releases above the releases,
+# the unreleased commits and -next-version. The hand-written histories of release.bats hold a few
 # shapes each; these hold the rule as a whole.
 
 load helpers
@@ -33,13 +33,29 @@ make_history() {
 check_history() {
   SHOWS="$BATS_TEST_TMPDIR/shows"
   make_history "$1"
-  local releases=() r raw="$BATS_TEST_TMPDIR/raw" expected="$BATS_TEST_TMPDIR/expected"
+  local releases=() pres=() r raw="$BATS_TEST_TMPDIR/raw" expected="$BATS_TEST_TMPDIR/expected"
   mapfile -t releases < <(git tag --merged HEAD | grep -E '^v[0-9]+\.[0-9]+\.[0-9]+$' |
     sort -t. -k1.2,1n -k2,2n -k3,3n)
+  # The pre-releases above the highest release, lowest first: not released
+  # yet, each a section of its own.
+  local top=v0.0.-1
+  ((${#releases[@]} == 0)) || top=${releases[-1]}
+  mapfile -t pres < <(git tag --merged HEAD |
+    grep -E '^v[0-9]+\.[0-9]+\.[0-9]+-rc\.[0-9]+$' |
+    awk -F'[.-]' -v top="$top" '
+      BEGIN { split(substr(top, 2), t, ".") }
+      { v = substr($1, 2)
+        if (v > t[1] || (v == t[1] && ($2 > t[2] || ($2 == t[2] && $3 > t[3]))))
+          print v, $2, $3, $5, $0 }' |
+    sort -k1,1n -k2,2n -k3,3n -k4,4n | cut -d' ' -f5)
   # What git gives each release, the lower ones left out, newest first.
   {
     echo '== 未发布'
-    git rev-list HEAD --not "${releases[@]}" --
+    git rev-list HEAD --not "${releases[@]}" "${pres[@]}" --
+    for ((r = ${#pres[@]} - 1; r >= 0; r--)); do
+      echo "== ${pres[r]}"
+      git rev-list "${pres[r]}" --not "${releases[@]}" "${pres[@]:0:r}" --
+    done
     for ((r = ${#releases[@]} - 1; r >= 0; r--)); do
       echo "== ${releases[r]}"
       git rev-list "${releases[r]}" --not "${releases[@]:0:r}" --
@@ -63,11 +79,12 @@ check_history() {
     return 1
   fi
 
-  # -next-version: the highest bump of the unreleased commits, from the
-  # highest release.
+  # -next-version: the highest bump of the unreleased commits (those of the
+  # pre-releases among them), from the highest release.
   local bump major=0 minor=0 patch=0 want=''
-  bump=$(awk 'FNR == NR { bump[$1] = $2; next } /^== / { n++; next }
-              n == 1 && bump[$1] > max { max = bump[$1] } END { print max + 0 }' "$SHOWS" "$raw")
+  bump=$(awk 'FNR == NR { bump[$1] = $2; next }
+              /^== / { unreleased = $2 == "未发布" || $2 ~ /-rc\./; next }
+              unreleased && bump[$1] > max { max = bump[$1] } END { print max + 0 }' "$SHOWS" "$raw")
   if ((${#releases[@]} > 0)); then
     IFS=. read -r major minor patch <<< "${releases[-1]#v}"
   fi
