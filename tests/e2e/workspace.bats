@@ -1,0 +1,168 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# End-to-end tests of workspaces: the packages found from pnpm-workspace.yaml,
+# package.json's "workspaces" and Cargo.toml's [workspace] in a real git
+# repository, their scopes in the dialogue, and check-scope as a real
+# commit-msg hook and over a history.
+
+load release_helpers
+
+# pkg DIR NAME [MORE]: a package.json named NAME in DIR (MORE: further
+# members, as JSON text after a comma).
+pkg() {
+  mkdir -p "$1"
+  printf '{\n  "name": "%s",\n  "version": "1.0.0"%s\n}\n' "$2" "${3:+, $3}" \
+    > "$1/package.json"
+}
+
+# crate DIR NAME [MORE]: a Cargo.toml of the crate NAME in DIR.
+crate() {
+  mkdir -p "$1"
+  printf '[package]\nname = "%s"\nversion = "1.0.0"\n%s' "$2" "${3:-}" \
+    > "$1/Cargo.toml"
+}
+
+commit_all() {
+  git add -A
+  TICK=$((TICK + 60))
+  GIT_AUTHOR_DATE="$TICK +0000" GIT_COMMITTER_DATE="$TICK +0000" \
+    git commit -q -m "$1"
+}
+
+# scope_list: runs the dialogue through a pipe up to the scope question and
+# sets LIST to the numbered scopes it showed.
+scope_list() {
+  run_cmt $'1\n'
+  expect_status 1
+  LIST=$(sed -n "s/^\(\[[0-9]*\] [^:]*\)\$/\1/p" "$OUT" | tr '\n' ' ')
+}
+
+@test "pnpm-workspace.yaml: '**' and '!' globs, through git's pathspecs, tracked packages only" {
+  printf 'packages:\n  - "packages/**"\n  - apps/*\n  - "!**/fixtures/**"\n' \
+    > pnpm-workspace.yaml
+  pkg packages/ui @org/ui
+  pkg packages/tools/lint lint
+  pkg packages/ui/fixtures/demo demo
+  pkg apps/web web '"private": true'
+  pkg apps/web/deep deep
+  pkg other/x x
+  commit_all 'chore: packages'
+  pkg packages/untracked untracked
+  scope_list
+  [[ "$LIST" == "[1] web [2] lint [3] ui " ]] || {
+    echo "$LIST"
+    return 1
+  }
+}
+
+@test "package.json \"workspaces\": an array, an object with \"packages\"; Cargo.toml [workspace] members and exclude" {
+  printf '{"name": "top", "workspaces": ["pk/*", "!pk/b"]}\n' > package.json
+  pkg pk/a a
+  pkg pk/b b
+  pkg pk/c @scope/c
+  commit_all 'chore: npm'
+  scope_list
+  [[ "$LIST" == "[1] a [2] c " ]] || { echo "$LIST"; return 1; }
+
+  printf '{"workspaces": {"packages": ["pk/b"]}}\n' > package.json
+  commit_all 'chore: yarn'
+  scope_list
+  [[ "$LIST" == "[1] b " ]] || { echo "$LIST"; return 1; }
+
+  git rm -q package.json
+  printf '[workspace]\nmembers = ["crates/*"]\nexclude = ["crates/old"]\n' \
+    > Cargo.toml
+  crate crates/core core
+  crate crates/old old
+  crate crates/cli app-cli $'publish = false\n'
+  commit_all 'chore: cargo'
+  scope_list
+  [[ "$LIST" == "[1] app-cli [2] core " ]] || { echo "$LIST"; return 1; }
+  # The team's scopes come first; a listed package joins, named by its
+  # directory when it has no package file.
+  printf '[scope]\nvalues = ["deps", "core"]\n[[packages]]\npath = "tools/gen"\n' \
+    > .git-cmt.toml
+  scope_list
+  [[ "$LIST" == "[1] deps [2] core [3] app-cli [4] gen " ]] || {
+    echo "$LIST"
+    return 1
+  }
+  # With no other scope allowed, the packages' scopes are.
+  printf '[scope]\nvalues = ["deps"]\nothers = false\n' > .git-cmt.toml
+  printf 'feat(core): x\n' > "$IN"
+  run_cmt_on_input -check -
+  expect_status 0
+  printf 'feat(nope): x\n' > "$IN"
+  run_cmt_on_input -check -
+  expect_status 1
+}
+
+# A workspace with check-scope: packages/app, packages/app/plugins/x (nested)
+# and packages/utils, and a hook that runs the check.
+check_scope_workspace() {
+  printf 'packages:\n  - "packages/**"\n' > pnpm-workspace.yaml
+  printf '[workspace]\ncheck-scope = true\n[scope]\nrequired = false\n' > .git-cmt.toml
+  pkg packages/app @org/app
+  pkg packages/app/plugins/x x
+  pkg packages/utils utils
+  commit_all 'chore: packages'
+  printf '#!/bin/sh\nexec %q -check "$1"\n' "$GIT_CMT" > .git/hooks/commit-msg
+  chmod 755 .git/hooks/commit-msg
+}
+
+@test "check-scope as a commit-msg hook: a table of headers against the staged changes" {
+  check_scope_workspace
+  NONE='（改动的包：无）'
+  # FILES|HEADER|STATUS|DIAGNOSTIC (empty: none)
+  while IFS='|' read -r files header want said; do
+    git reset -q --hard
+    for f in $files; do echo "$header" >> "$f"; done
+    git add -A
+    status=0
+    git commit -q -m "$header" 2> "$ERR" || status=$?
+    if [[ $status != "$want" ]] || { [[ -n $said ]] && ! grep -qF -- "$said" "$ERR"; }; then
+      echo "$files / $header: status $status, expected $want; said:"
+      cat "$ERR"
+      return 1
+    fi
+    [[ $status != 0 ]] || git reset -q --soft HEAD~1
+  done <<'TABLE'
+packages/app/a.js|feat(app): change the app|0|
+packages/app/plugins/x/a.js|feat(x): change x|0|
+packages/app/plugins/x/a.js packages/utils/u.js|fix(utils): both|0|
+packages/app/plugins/x/a.js|feat(app): only x|1|.git/COMMIT_EDITMSG:1:6: 错误: 范围 'app' 指的是包 @org/app，但这次提交没有改动它（改动的包：x）
+packages/utils/u.js packages/app/a.js|feat(x): not x|1|范围 'x' 指的是包 x，但这次提交没有改动它（改动的包：@org/app、utils）
+README.md|docs(utils): only the readme|1|（改动的包：无）
+README.md|docs(readme): no package|0|
+README.md|docs: no scope|0|
+README.md|fixup! feat(app): squash me|0|
+README.md|chore(release): v1.0.0|0|
+TABLE
+}
+
+@test "check-scope over a history: each commit against its own paths, from one git log" {
+  check_scope_workspace
+  rm .git/hooks/commit-msg
+  base=$(git rev-parse HEAD)
+  echo a >> packages/app/a.js
+  echo u >> packages/utils/u.js
+  commit_all 'feat(utils): two packages'
+  echo r >> README.md
+  commit_all 'docs(app): no package'
+  echo x >> packages/app/plugins/x/x.js
+  commit_all 'fix(x): nested'
+  git mv packages/utils/u.js packages/app/u.js
+  commit_all 'refactor(utils): moved out of utils'
+  run_cmt '' -check-range "$base..HEAD"
+  expect_status 1
+  expect_bytes "$ERR" "$(short HEAD~2):1:6: 错误: 范围 'app' 指的是包 @org/app，但这次提交没有改动它（改动的包：无）
+docs(app): no package
+     ^
+已检查 4 个提交，跳过 0 个，不符合约定 1 个
+"
+  # Without check-scope the same history conforms.
+  git rm -q --cached .git-cmt.toml
+  rm .git-cmt.toml
+  run_cmt '' -check-range "$base..HEAD"
+  expect_status 0
+}
