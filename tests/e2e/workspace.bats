@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # End-to-end tests of workspaces: the packages found from pnpm-workspace.yaml,
 # package.json's "workspaces" and Cargo.toml's [workspace] in a real git
-# repository, their scopes in the dialogue, and check-scope as a real
-# commit-msg hook and over a history.
+# repository, their scopes in the dialogue, check-scope as a real commit-msg
+# hook and over a history, and -bump writing every package's version.
 
 load release_helpers
 
@@ -165,4 +165,41 @@ docs(app): no package
   rm .git-cmt.toml
   run_cmt '' -check-range "$base..HEAD"
   expect_status 0
+}
+
+@test "fixed mode: -bump writes the one version into every released package's file, in the one release commit" {
+  printf '{\n  "name": "top",\n  "version": "1.0.0",\n  "workspaces": ["packages/*"]\n}\n' \
+    > package.json
+  pkg packages/a a
+  pkg packages/b b '"private": true'
+  pkg packages/c c
+  printf '[[packages]]\npath = "packages/c"\ntag-prefix = "c-"\n' > .git-cmt.toml
+  commit_all 'chore: packages'
+  git tag v1.0.0
+  echo x > packages/a/x.js
+  commit_all 'feat(a): new'
+  run_cmt '' -bump
+  expect_status 0
+  expect_bytes "$ERR" ''
+  [[ $(git tag --points-at HEAD) == v1.1.0 ]]
+  [[ $(git log -1 --format=%s) == 'chore(release): v1.1.0' ]]
+  [[ $(git show --name-only --format= HEAD | sort | tr '\n' ' ') == "CHANGELOG.md package.json packages/a/package.json packages/c/package.json " ]]
+  grep -q '"version": "1.1.0"' packages/a/package.json
+  grep -q '"version": "1.0.0"' packages/b/package.json
+  [[ -z $(git status --porcelain) ]]
+
+  # A package file with uncommitted changes stops it; a refused commit
+  # puts every file back.
+  c 'fix(a): more'
+  echo ' ' >> packages/c/package.json
+  run_cmt '' -bump
+  expect_status 1
+  expect_bytes "$ERR" $'packages/c/package.json 有未提交的修改，未发布新版本\n'
+  git checkout -q packages/c/package.json
+  printf '#!/bin/sh\nexit 1\n' > .git/hooks/pre-commit
+  chmod 755 .git/hooks/pre-commit
+  run_cmt '' -bump
+  expect_status 1
+  [[ -z $(git status --porcelain) ]] || { git status --porcelain; return 1; }
+  [[ -z $(git tag --points-at HEAD) ]]
 }
