@@ -54,6 +54,14 @@ void AddGlob(std::string_view glob, WorkspaceGlobs& globs) {
   }
 }
 
+// The member `key` of the object `object`, or nullptr. (RapidJSON's
+// member iterators compare ambiguously in C++20: HasMember keeps that
+// inside its header.)
+const rapidjson::Value* Member(const rapidjson::Value& object,
+                               const char* key) {
+  return object.HasMember(key) ? &object[key] : nullptr;
+}
+
 ManifestOrFailure ReadPackageJson(std::string_view text,
                                   std::string_view shown) {
   rapidjson::Document document;
@@ -68,22 +76,16 @@ ManifestOrFailure ReadPackageJson(std::string_view text,
   }
   Manifest manifest;
   if (!document.IsObject()) return manifest;
-  if (auto name = document.FindMember("name");
-      name != document.MemberEnd() && name->value.IsString()) {
-    manifest.name.assign(name->value.GetString(),
-                         name->value.GetStringLength());
+  if (const rapidjson::Value* name = Member(document, "name");
+      name != nullptr && name->IsString()) {
+    manifest.name.assign(name->GetString(), name->GetStringLength());
   }
-  if (auto hidden = document.FindMember("private");
-      hidden != document.MemberEnd() && hidden->value.IsBool()) {
-    manifest.is_private = hidden->value.GetBool();
+  if (const rapidjson::Value* hidden = Member(document, "private");
+      hidden != nullptr && hidden->IsBool()) {
+    manifest.is_private = hidden->GetBool();
   }
-  auto workspaces = document.FindMember("workspaces");
-  if (workspaces == document.MemberEnd()) return manifest;
-  const rapidjson::Value* list = &workspaces->value;
-  if (list->IsObject()) {
-    auto packages = list->FindMember("packages");
-    list = packages == list->MemberEnd() ? nullptr : &packages->value;
-  }
+  const rapidjson::Value* list = Member(document, "workspaces");
+  if (list != nullptr && list->IsObject()) list = Member(*list, "packages");
   if (list == nullptr || !list->IsArray()) return manifest;
   manifest.workspace = true;
   for (const rapidjson::Value& glob : list->GetArray()) {
