@@ -48,21 +48,21 @@ std::string_view Trimmed(std::string_view glob) {
 }
 
 // The file of kind `kind` in the directory `directory` (relative to
-// `top`), read into `found`; a failure when it does not parse.
-std::optional<Failure> ReadPackage(const std::string& top,
-                                   const std::string& directory,
-                                   PackageKind kind, FoundPackage& found) {
+// `top`), read into `found`.
+void ReadPackage(const std::string& top, const std::string& directory,
+                 PackageKind kind, FoundPackage& found) {
   const std::string shown = directory + "/" + std::string(ManifestName(kind));
   std::optional<std::string> text = ReadIfThere(top + "/" + shown);
   found.path = directory;
   found.kind = kind;
-  if (!text) return std::nullopt;
+  if (!text) return;
+  // A file that does not parse leaves the package its directory's name:
+  // -bump, which writes the file, tells what is wrong with it.
   ManifestOrFailure read = ReadManifest(kind, *text, shown);
-  if (Failure* failure = std::get_if<Failure>(&read)) return std::move(*failure);
+  if (std::holds_alternative<Failure>(read)) return;
   Manifest& manifest = std::get<Manifest>(read);
   found.name = std::move(manifest.name);
   found.is_private = manifest.is_private;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -121,8 +121,10 @@ WorkspaceOrFailure LoadWorkspace(const std::string& top,
     const std::string name(ManifestName(top_kind));
     std::optional<std::string> text = ReadIfThere(top + "/" + name);
     if (!text) continue;
+    // A top-level file that does not parse makes no workspace; -bump tells
+    // what is wrong with it.
     ManifestOrFailure read = ReadManifest(top_kind, *text, name);
-    if (Failure* failure = std::get_if<Failure>(&read)) return *failure;
+    if (std::holds_alternative<Failure>(read)) continue;
     Manifest& manifest = std::get<Manifest>(read);
     if (!manifest.workspace) continue;
     globs = std::move(manifest.globs);
@@ -143,9 +145,7 @@ WorkspaceOrFailure LoadWorkspace(const std::string& top,
     }
     for (std::string& directory : PackageDirectories(run.output, manifest)) {
       FoundPackage package;
-      if (auto failure = ReadPackage(top, directory, kind, package)) {
-        return *failure;
-      }
+      ReadPackage(top, directory, kind, package);
       found.push_back(std::move(package));
     }
   }
@@ -165,9 +165,7 @@ WorkspaceOrFailure LoadWorkspace(const std::string& top,
       const std::string file = top + "/" + package.path + "/" +
                                std::string(ManifestName(own));
       if (::access(file.c_str(), F_OK) != 0) continue;
-      if (auto failure = ReadPackage(top, package.path, own, package)) {
-        return *failure;
-      }
+      ReadPackage(top, package.path, own, package);
       break;
     }
     found.push_back(std::move(package));

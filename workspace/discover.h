@@ -41,9 +41,12 @@ namespace gitcmt {
 
 /// The workspace of the work tree whose top is `top` (an absolute path),
 /// with the team's `rules`; an empty one when the tree has no workspace
-/// file and the rules list no package. A package file that does not parse
-/// is a failure; one that cannot be read (deleted, but still tracked) gives
-/// a package without a name. git runs in the current directory.
+/// file and the rules list no package. A pnpm-workspace.yaml that does not
+/// parse is a failure; a top-level package.json or Cargo.toml that does not
+/// parse makes no workspace, and a package's file that does not parse or
+/// cannot be read (deleted, but still tracked) gives a package without a
+/// name from its file (-bump, which writes those files, tells what is wrong
+/// with them). git runs in the current directory.
 [[nodiscard]] WorkspaceOrFailure LoadWorkspace(const std::string& top,
                                                const WorkspaceRules& rules);
 

@@ -37,6 +37,7 @@ scope_list() {
   LIST=$(sed -n "s/^\(\[[0-9]*\] [^:]*\)\$/\1/p" "$OUT" | tr '\n' ' ')
 }
 
+# bats test_tags=ordinary
 @test "pnpm-workspace.yaml: '**' and '!' globs, through git's pathspecs, tracked packages only" {
   printf 'packages:\n  - "packages/**"\n  - apps/*\n  - "!**/fixtures/**"\n' \
     > pnpm-workspace.yaml
@@ -110,6 +111,7 @@ check_scope_workspace() {
   chmod 755 .git/hooks/commit-msg
 }
 
+# bats test_tags=ordinary
 @test "check-scope as a commit-msg hook: a table of headers against the staged changes" {
   check_scope_workspace
   NONE='（改动的包：无）'
@@ -167,6 +169,7 @@ docs(app): no package
   expect_status 0
 }
 
+# bats test_tags=ordinary
 @test "fixed mode: -bump writes the one version into every released package's file, in the one release commit" {
   printf '{\n  "name": "top",\n  "version": "1.0.0",\n  "workspaces": ["packages/*"]\n}\n' \
     > package.json
@@ -202,4 +205,15 @@ docs(app): no package
   expect_status 1
   [[ -z $(git status --porcelain) ]] || { git status --porcelain; return 1; }
   [[ -z $(git tag --points-at HEAD) ]]
+
+  # A package file that does not parse: the dialogue goes on, -bump tells
+  # where.
+  rm .git/hooks/pre-commit
+  printf '{\n  "name": }\n' > packages/a/package.json
+  commit_all 'chore: break a'
+  scope_list
+  [[ "$LIST" == "[1] a [2] b [3] c " ]] || { echo "$LIST"; return 1; }
+  run_cmt '' -bump
+  expect_status 2
+  expect_bytes "$ERR" $'packages/a/package.json:2:11: 错误: 不是有效的 JSON：无效的值\n'
 }
