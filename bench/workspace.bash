@@ -13,6 +13,7 @@ mkdir "$work/workspace-repo" "$work/plain-repo"
   cd "$work/workspace-repo"
   git init -q -b main .
   git config user.name Bench
+  git config user.email bench@example.org
   printf 'packages:\n  - "packages/*"\n  - "!packages/old"\n' >pnpm-workspace.yaml
   printf '[workspace]\ncheck-scope = true\n' >.git-cmt.toml
   for i in $(seq 1 50); do
@@ -33,6 +34,7 @@ mkdir "$work/workspace-repo" "$work/plain-repo"
   cd "$work/plain-repo"
   git init -q -b main .
   git config user.name Bench
+  git config user.email bench@example.org
   measure plain_hook 7 100 10 -N \
     "'$tool' -check '$work/workspace-message'" "git config user.name"
   printf '%s\n' "${MEDIAN[@]}" >"$work/plain-hook.medians"

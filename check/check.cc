@@ -312,9 +312,9 @@ std::optional<Problem> UntouchedPackage(const MessageLine& header,
   }
   std::string text = "范围 '" + named.scope + "' 指的是包 " + named.name +
                      "，但这次提交没有改动它（改动的包：";
-  text += names.empty() ? std::string("无")
-                        : NameList(names.size(),
-                                   [&names](size_t i) { return names[i]; });
+  text += names.empty()
+              ? std::string("无")
+              : NameList(names.size(), [&names](size_t i) { return names[i]; });
   text += "）";
   const std::string_view line = header.text;
   const std::optional<Header> reading = FirstKeptReading(line).kept;

@@ -66,9 +66,12 @@ std::optional<Failure> ReadGitConfig(std::string& output) {
   return std::nullopt;
 }
 
-std::optional<Failure> ReadStaged(std::string& output) {
-  RunResult run =
-      RunGit({"diff", "--cached", "--name-only", "--no-renames", "-z"}, 1000);
+std::optional<Failure> ReadStaged(std::string_view under, std::string& output) {
+  std::vector<std::string> args = {"diff", "--cached", "--name-only",
+                                   "--no-renames", "-z"};
+  if (!under.empty())
+    args.insert(args.end(), {"--", ":(top,literal)" + std::string(under)});
+  RunResult run = RunGit(args, 1000);
   if (run.failure) return run.failure;
   if (run.signal != 0 || run.status != 0) {
     return Failure{"git diff --cached 以状态 " + std::to_string(run.status) +
@@ -121,12 +124,21 @@ int CheckMessageText(std::string_view where, std::string_view text,
   }
   if (named != nullptr) {
     std::string staged;
-    if (auto failure = system.read_staged(staged)) {
+    std::vector<bool> touched;
+    std::optional<Failure> failure = system.read_staged(named->path, staged);
+    if (!failure) {
+      MarkTouched(staged, *system.workspace, touched);
+      if (!touched[system.workspace->IndexOf(*named)]) {
+        staged.clear();
+        touched.assign(touched.size(), false);
+        failure = system.read_staged({}, staged);
+        if (!failure) MarkTouched(staged, *system.workspace, touched);
+      }
+    }
+    if (failure) {
       WriteLine(err, failure->text);
       return 2;
     }
-    std::vector<bool> touched;
-    MarkTouched(staged, *system.workspace, touched);
     if (std::optional<Problem> problem = UntouchedPackage(
             lines.front(), *named, *system.workspace, touched)) {
       result.problems.insert(result.problems.begin(), std::move(*problem));

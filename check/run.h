@@ -42,10 +42,15 @@ struct MessageCheckSystem {
   /// `Workspace::check_scope`): a conforming header whose scope names one
   /// of its packages is refused when the staged changes do not touch it.
   const Workspace* workspace = nullptr;
-  /// Runs `git diff --cached --name-only -z` and sets `output` to what it
-  /// printed; called at most once, and only when the header's scope names
-  /// a package of `workspace`.
-  std::function<std::optional<Failure>(std::string& output)> read_staged;
+  /// Runs `git diff --cached --name-only -z`, limited to the directory
+  /// `under` when it is not empty, and sets `output` to what it printed;
+  /// called only when the header's scope names a package of `workspace`:
+  /// once for that package's directory (git then reads only the trees on
+  /// its way), and once more for every path when the package is untouched,
+  /// to name the packages that the commit does touch.
+  std::function<std::optional<Failure>(std::string_view under,
+                                       std::string& output)>
+      read_staged;
 };
 
 /// Marks in `touched` (by place in `workspace.packages()`) the packages
@@ -78,8 +83,8 @@ using LogSource = OutputSource;
 
 /// The arguments of the `git log` that lists `range` for `CheckLog`: with
 /// the changed paths when `workspace` is given.
-[[nodiscard]] std::vector<std::string> LogArguments(
-    std::string_view range, const Workspace* workspace);
+[[nodiscard]] std::vector<std::string> LogArguments(std::string_view range,
+                                                    const Workspace* workspace);
 
 /// `-check FILE`: checks the message in the file at `path` ("-" for
 /// standard input) as a commit-msg hook, with git's settings, GIT_EDITOR,

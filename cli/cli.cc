@@ -388,8 +388,7 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     return PrintNextVersion(options.pre, convention, out, err);
   }
   if (options.bump) {
-    return BumpRelease(options.S, options.pre, convention, workspace, out,
-                       err);
+    return BumpRelease(options.S, options.pre, convention, workspace, out, err);
   }
   if (options.notes) return WriteNotes(*options.notes, convention, out, err);
 

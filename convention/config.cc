@@ -397,16 +397,16 @@ class Reader {
     }
     const auto [earlier, fresh] = seen.emplace(*value, path);
     if (!fresh) {
-      Add(node->source(), std::string(what) + " " + Quote(*value) +
-                              " 与前面 " + std::string(earlier->second) +
-                              " 的包相同");
+      Add(node->source(), std::string(what) + " " + Quote(*value) + " 与前面 " +
+                              std::string(earlier->second) + " 的包相同");
       return std::nullopt;
     }
     return Keep(*value);
   }
 
   void ReadPackage(const toml::table& table) {
-    CheckKeys(table, "[[packages]] 中", {"path", "name", "scope", "tag-prefix"});
+    CheckKeys(table, "[[packages]] 中",
+              {"path", "name", "scope", "tag-prefix"});
     ListedPackage package;
     const toml::node* node = table.get("path");
     if (node == nullptr) {

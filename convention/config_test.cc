@@ -349,7 +349,8 @@ TEST(ParseConvention, BrokenFiles) {
        "字符串"},
       {"packages not an array of tables", "packages = [\"a\"]\n",
        "../.git-cmt.toml:1:13: 错误: packages 的元素应为表，而不是字符串"},
-      {"unknown key of a package", "[[packages]]\npath = \"a\"\nprefix = \"v\"\n",
+      {"unknown key of a package",
+       "[[packages]]\npath = \"a\"\nprefix = \"v\"\n",
        "../.git-cmt.toml:3:1: 错误: 未知的键 \"prefix\"，[[packages]] "
        "中可用的键为 path、name、scope、tag-prefix"},
       {"a package without a path", "[[packages]]\nname = \"a\"\n",
@@ -381,8 +382,10 @@ TEST(ParseConvention, BrokenFiles) {
        "[[packages]]\npath = \"a\"\ntag-prefix = \"v\"\n[[packages]]\npath "
        "= \"b\"\ntag-prefix = \"v\"\n",
        "../.git-cmt.toml:6:14: 错误: 包的标签前缀 \"v\" 与前面 a 的包相同"},
-      {"a package scope of digits", "[[packages]]\npath = \"a\"\nscope = \"7\"\n",
-       "../.git-cmt.toml:3:9: 错误: 范围 \"7\" 不能是数字：对话把数字当作列表中的"
+      {"a package scope of digits",
+       "[[packages]]\npath = \"a\"\nscope = \"7\"\n",
+       "../.git-cmt.toml:3:9: 错误: 范围 \"7\" "
+       "不能是数字：对话把数字当作列表中的"
        "编号"},
       {"an empty package name", "[[packages]]\npath = \"a\"\nname = \" \"\n",
        "../.git-cmt.toml:3:8: 错误: packages.name 不能为空"},

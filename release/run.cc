@@ -462,11 +462,10 @@ std::vector<std::pair<VersionFileKind, std::string>> PackageFiles(
   if (workspace.independent()) return files;
   for (const Package& package : workspace.packages()) {
     if (!package.released || package.kind == PackageKind::kNone) continue;
-    files.emplace_back(package.kind == PackageKind::kCargo
-                           ? VersionFileKind::kCargoToml
-                           : VersionFileKind::kPackageJson,
-                       package.path + "/" +
-                           std::string(ManifestName(package.kind)));
+    files.emplace_back(
+        package.kind == PackageKind::kCargo ? VersionFileKind::kCargoToml
+                                            : VersionFileKind::kPackageJson,
+        package.path + "/" + std::string(ManifestName(package.kind)));
   }
   return files;
 }

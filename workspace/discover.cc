@@ -21,8 +21,8 @@ constexpr int kLingerMs = 1000;
 // The contents of the regular file at `path`; no value when there is none
 // (or it cannot be read).
 std::optional<std::string> ReadIfThere(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK |
-                                          O_NOCTTY);
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   std::string text;
   char buffer[16384];
@@ -162,8 +162,8 @@ WorkspaceOrFailure LoadWorkspace(const std::string& top,
                          .is_private = false,
                          .kind = PackageKind::kNone};
     for (PackageKind own : {PackageKind::kNpm, PackageKind::kCargo}) {
-      const std::string file = top + "/" + package.path + "/" +
-                               std::string(ManifestName(own));
+      const std::string file =
+          top + "/" + package.path + "/" + std::string(ManifestName(own));
       if (::access(file.c_str(), F_OK) != 0) continue;
       ReadPackage(top, package.path, own, package);
       break;

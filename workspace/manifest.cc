@@ -29,8 +29,7 @@ namespace {
 Failure Diagnostic(std::string_view shown, size_t line, size_t column,
                    std::string_view text) {
   std::string out(shown);
-  out += ':' + std::to_string(line) + ':' + std::to_string(column) +
-         ": 错误: ";
+  out += ':' + std::to_string(line) + ':' + std::to_string(column) + ": 错误: ";
   out += text;
   return {std::move(out)};
 }
@@ -66,13 +65,13 @@ ManifestOrFailure ReadPackageJson(std::string_view text,
                                   std::string_view shown) {
   rapidjson::Document document;
   document.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(),
-                                                         text.size());
+                                                        text.size());
   if (document.HasParseError()) {
-    const auto [line, column] =
-        LineAndColumn(text, document.GetErrorOffset());
-    return Diagnostic(shown, line, column,
-                      std::string("不是有效的 JSON：") +
-                          rapidjson::GetParseError_En(document.GetParseError()));
+    const auto [line, column] = LineAndColumn(text, document.GetErrorOffset());
+    return Diagnostic(
+        shown, line, column,
+        std::string("不是有效的 JSON：") +
+            rapidjson::GetParseError_En(document.GetParseError()));
   }
   Manifest manifest;
   if (!document.IsObject()) return manifest;

@@ -5,9 +5,9 @@
 //
 // Calling sequence:
 //
-//   ManifestOrFailure read = ReadManifest(PackageKind::kNpm, text, "package.json");
-//   if (const Failure* failure = std::get_if<Failure>(&read)) ...
-//   const Manifest& manifest = std::get<Manifest>(read);
+//   ManifestOrFailure read = ReadManifest(PackageKind::kNpm, text,
+//   "package.json"); if (const Failure* failure = std::get_if<Failure>(&read))
+//   ... const Manifest& manifest = std::get<Manifest>(read);
 //
 // Nothing here touches a file.
 #ifndef WORKSPACE_MANIFEST_H_

@@ -29,12 +29,14 @@ TEST(ManifestTest, PackageJsonGivesNamePrivateAndWorkspacesInBothForms) {
   EXPECT_EQ(manifest.name, "@org/ui");
   EXPECT_TRUE(manifest.is_private);
   EXPECT_FALSE(manifest.workspace);
-  manifest = Read(PackageKind::kNpm, R"({"workspaces": ["packages/*", "!packages/old"]})");
+  manifest = Read(PackageKind::kNpm,
+                  R"({"workspaces": ["packages/*", "!packages/old"]})");
   EXPECT_TRUE(manifest.workspace);
   EXPECT_EQ(manifest.globs.include, Strings{"packages/*"});
   EXPECT_EQ(manifest.globs.exclude, Strings{"packages/old"});
-  manifest = Read(PackageKind::kNpm,
-                  R"({"workspaces": {"packages": ["apps/**"], "nohoist": ["x"]}})");
+  manifest =
+      Read(PackageKind::kNpm,
+           R"({"workspaces": {"packages": ["apps/**"], "nohoist": ["x"]}})");
   EXPECT_EQ(manifest.globs.include, Strings{"apps/**"});
   EXPECT_FALSE(Read(PackageKind::kNpm, R"({"workspaces": 3})").workspace);
   ManifestOrFailure broken = ReadManifest(PackageKind::kNpm, "{\n  \"name\": }",

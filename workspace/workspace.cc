@@ -77,7 +77,7 @@ const Package* Workspace::ByName(std::string_view name) const {
 }
 
 Convention WithPackageScopes(const Convention& convention,
-                              const Workspace& workspace) {
+                             const Workspace& workspace) {
   if (workspace.empty()) return convention;
   // The joined convention keeps the texts of the first alive beside its
   // own: the package scopes.
@@ -146,14 +146,13 @@ WorkspaceOrFailure BuildWorkspace(std::vector<FoundPackage> found,
   std::vector<const ListedPackage*> sources;
   for (FoundPackage& package : found) {
     const auto entry = listed.find(package.path);
-    const ListedPackage* list =
-        entry == listed.end() ? nullptr : entry->second;
+    const ListedPackage* list = entry == listed.end() ? nullptr : entry->second;
     Package made;
     made.path = std::move(package.path);
     made.kind = package.kind;
     made.name = list != nullptr && list->name ? std::string(*list->name)
                 : !package.name.empty()       ? std::move(package.name)
-                                              : std::string(DirectoryName(made.path));
+                                        : std::string(DirectoryName(made.path));
     made.scope = list != nullptr && list->scope ? std::string(*list->scope)
                                                 : DefaultScope(made.name);
     made.tag_prefix = list != nullptr && list->tag_prefix
@@ -170,13 +169,15 @@ WorkspaceOrFailure BuildWorkspace(std::vector<FoundPackage> found,
     const Package& second = workspace.packages_[later];
     std::string text = std::string(what) + " " + Quote(value) + " 与 " +
                        first.path + " 的包相同";
-    const ListedPackage* at = sources[later] != nullptr ? sources[later]
-                                                        : sources[earlier];
+    const ListedPackage* at =
+        sources[later] != nullptr ? sources[later] : sources[earlier];
     if (at != nullptr) return AtListed(rules, *at, text);
-    text += "：在 " + std::string(rules.file.empty() ? ".git-cmt.toml"
-                                                      : rules.file) +
+    text += "：在 " +
+            std::string(rules.file.empty() ? ".git-cmt.toml" : rules.file) +
             " 的 [[packages]] 中为其中一个写明 ";
-    text += what == "包名" ? "name" : what == "包的范围" ? "scope" : "tag-prefix";
+    text += what == "包名"       ? "name"
+            : what == "包的范围" ? "scope"
+                                 : "tag-prefix";
     return {second.path + "/" + std::string(ManifestName(second.kind)) +
             ": 错误: " + text};
   };

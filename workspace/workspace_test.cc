@@ -58,9 +58,9 @@ TEST(WorkspaceTest, TheLongestPackagePathHoldingAPathOwnsIt) {
 }
 
 TEST(WorkspaceTest, PackagesAreOrderedByPathAndFoundByScopeAndName) {
-  const Workspace moved = Built({Npm("packages/ui", "@org/ui"),
-                                 Npm("packages/core", "core"),
-                                 Npm("apps/web", "web", true)});
+  const Workspace moved =
+      Built({Npm("packages/ui", "@org/ui"), Npm("packages/core", "core"),
+             Npm("apps/web", "web", true)});
   const Workspace workspace = moved;  // the indexes survive a copy
   ASSERT_EQ(workspace.packages().size(), 3U);
   EXPECT_EQ(workspace.packages()[0].path, "apps/web");
