@@ -292,6 +292,37 @@ CheckResult CheckLines(std::span<const MessageLine> lines,
   return result;
 }
 
+const Package* NamedPackage(const MessageLine& header,
+                            const Workspace& workspace) {
+  if (workspace.empty()) return nullptr;
+  const std::optional<Header> reading = FirstKeptReading(header.text).kept;
+  if (!reading || !reading->scoped) return nullptr;
+  return workspace.ByScope(reading->scope);
+}
+
+std::optional<Problem> UntouchedPackage(const MessageLine& header,
+                                        const Package& named,
+                                        const Workspace& workspace,
+                                        const std::vector<bool>& touched) {
+  const size_t index = workspace.IndexOf(named);
+  if (index < touched.size() && touched[index]) return std::nullopt;
+  std::vector<std::string_view> names;
+  for (size_t i = 0; i < touched.size(); ++i) {
+    if (touched[i]) names.push_back(workspace.packages()[i].name);
+  }
+  std::string text = "范围 '" + named.scope + "' 指的是包 " + named.name +
+                     "，但这次提交没有改动它（改动的包：";
+  text += names.empty()
+              ? std::string("无")
+              : NameList(names.size(), [&names](size_t i) { return names[i]; });
+  text += "）";
+  const std::string_view line = header.text;
+  const std::optional<Header> reading = FirstKeptReading(line).kept;
+  const size_t offset =
+      reading ? static_cast<size_t>(reading->scope.data() - line.data()) : 0;
+  return Problem{header.number, ColumnAt(line, offset), std::move(text), line};
+}
+
 std::string_view CloseType(std::string_view word,
                            const Convention& convention) {
   std::string lower(TrimSpace(word));

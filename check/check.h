@@ -31,6 +31,7 @@
 #include "convention/header.h"
 #include "convention/message.h"
 #include "convention/rules.h"
+#include "workspace/workspace.h"
 
 namespace gitcmt {
 
@@ -76,6 +77,21 @@ struct CheckResult {
 [[nodiscard]] CheckResult CheckLines(std::span<const MessageLine> lines,
                                      const Convention& convention);
 
+/// The package of `workspace` that the scope of `header`, a header that
+/// `CheckLines` found conforming, names; nullptr when it has no scope or
+/// the scope names no package.
+[[nodiscard]] const Package* NamedPackage(const MessageLine& header,
+                                          const Workspace& workspace);
+
+/// The problem of a header whose scope names `named` (see `NamedPackage`)
+/// when `touched` (by place in `workspace.packages()`, the packages the
+/// commit changes) does not hold it, at the scope's column: "范围 'ui' 指的
+/// 是包 @org/ui，但这次提交没有改动它（改动的包：utils、core）", the touched
+/// packages by name in the packages' order ("（改动的包：无）" when none).
+[[nodiscard]] std::optional<Problem> UntouchedPackage(
+    const MessageLine& header, const Package& named, const Workspace& workspace,
+    const std::vector<bool>& touched);
+
 /// Returns the type of `convention` that `word` was probably meant to be
 /// ("feature", "fixes", "doc", "Feat", "feat " ...), or an empty view.
 [[nodiscard]] std::string_view CloseType(std::string_view word,
@@ -112,8 +128,10 @@ class LogSplitter {
   /// Tells whether a commit has begun but not ended.
   [[nodiscard]] bool Pending() const { return records_.Pending(); }
 
- private:
+  /// One record of the output (without its NUL) as a commit.
   static Entry Split(std::string_view record);
+
+ private:
   RecordSplitter records_;
 };
 

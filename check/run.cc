@@ -13,6 +13,7 @@
 #include "base/output.h"
 #include "base/text.h"
 #include "check/check.h"
+#include "commit/commit.h"
 #include "commit/posix.h"
 
 namespace gitcmt {
@@ -65,7 +66,41 @@ std::optional<Failure> ReadGitConfig(std::string& output) {
   return std::nullopt;
 }
 
+std::optional<Failure> ReadStaged(std::string_view under, std::string& output) {
+  std::vector<std::string> args = {"diff", "--cached", "--name-only",
+                                   "--no-renames", "-z"};
+  if (!under.empty())
+    args.insert(args.end(), {"--", ":(top,literal)" + std::string(under)});
+  RunResult run = RunGit(args, 1000);
+  if (run.failure) return run.failure;
+  if (run.signal != 0 || run.status != 0) {
+    return Failure{"git diff --cached 以状态 " + std::to_string(run.status) +
+                   " 结束，无法检查范围所指的包"};
+  }
+  output = std::move(run.output);
+  return std::nullopt;
+}
+
+// The workspace whose scopes are checked, or nullptr.
+const Workspace* Checked(const Workspace* workspace) {
+  return workspace != nullptr && workspace->check_scope() && !workspace->empty()
+             ? workspace
+             : nullptr;
+}
+
 }  // namespace
+
+void MarkTouched(std::string_view paths, const Workspace& workspace,
+                 std::vector<bool>& touched) {
+  touched.resize(workspace.packages().size());
+  while (!paths.empty()) {
+    const size_t end = paths.find('\0');
+    if (const Package* owner = workspace.Owner(paths.substr(0, end))) {
+      touched[workspace.IndexOf(*owner)] = true;
+    }
+    paths.remove_prefix(end == std::string_view::npos ? paths.size() : end + 1);
+  }
+}
 
 int CheckMessageText(std::string_view where, std::string_view text,
                      const MessageCheckSystem& system,
@@ -81,14 +116,44 @@ int CheckMessageText(std::string_view where, std::string_view text,
   }
   const CleanupRules rules = RulesFor(settings, system.editor_used, text);
   const std::vector<MessageLine> lines = CleanUp(text, rules);
-  const CheckResult result = CheckLines(lines, convention);
+  CheckResult result = CheckLines(lines, convention);
+  const Package* named = nullptr;
+  if (result.verdict == CheckResult::Verdict::kConforms &&
+      system.workspace != nullptr && system.read_staged) {
+    named = NamedPackage(lines.front(), *system.workspace);
+  }
+  if (named != nullptr) {
+    std::string staged;
+    std::vector<bool> touched;
+    std::optional<Failure> failure = system.read_staged(named->path, staged);
+    if (!failure) {
+      MarkTouched(staged, *system.workspace, touched);
+      if (!touched[system.workspace->IndexOf(*named)]) {
+        staged.clear();
+        touched.assign(touched.size(), false);
+        failure = system.read_staged({}, staged);
+        if (!failure) MarkTouched(staged, *system.workspace, touched);
+      }
+    }
+    if (failure) {
+      WriteLine(err, failure->text);
+      return 2;
+    }
+    if (std::optional<Problem> problem = UntouchedPackage(
+            lines.front(), *named, *system.workspace, touched)) {
+      result.problems.insert(result.problems.begin(), std::move(*problem));
+      result.verdict = CheckResult::Verdict::kBroken;
+    }
+  }
   WriteProblems(where, result, std::nullopt, system.colour, err);
   return result.verdict == CheckResult::Verdict::kBroken ? 1 : 0;
 }
 
 int CheckLog(std::string_view range, LogSource& log, bool colour,
-             const Convention& convention, std::ostream& err) {
+             const Convention& convention, std::ostream& err,
+             const Workspace* workspace) {
   LogSplitter splitter;
+  RecordSplitter records;
   size_t checked = 0;
   size_t skipped = 0;
   size_t broken = 0;
@@ -98,6 +163,8 @@ int CheckLog(std::string_view range, LogSource& log, bool colour,
                            .strip_comments = false,
                            .cut_at_scissors = false,
                            .comment = "#"};
+  // With the changed paths, the packages that the commit touches.
+  std::vector<bool> touched;
   auto take = [&](const LogSplitter::Entry& entry) {
     ++checked;
     if (entry.parents > 1) {
@@ -105,16 +172,64 @@ int CheckLog(std::string_view range, LogSource& log, bool colour,
       return;
     }
     const std::vector<MessageLine> lines = CleanUp(entry.message, rules);
-    const CheckResult result = CheckLines(lines, convention);
+    CheckResult result = CheckLines(lines, convention);
+    if (result.verdict == CheckResult::Verdict::kConforms &&
+        workspace != nullptr) {
+      if (const Package* named = NamedPackage(lines.front(), *workspace)) {
+        if (std::optional<Problem> problem =
+                UntouchedPackage(lines.front(), *named, *workspace, touched)) {
+          result.problems.insert(result.problems.begin(), std::move(*problem));
+          result.verdict = CheckResult::Verdict::kBroken;
+        }
+      }
+    }
     if (result.verdict == CheckResult::Verdict::kSkipped) ++skipped;
     if (result.verdict != CheckResult::Verdict::kBroken) return;
     ++broken;
     WriteProblems(entry.id, result, lines.front().text, colour, err);
   };
+  // A commit of the listing with paths: an empty record, the commit's
+  // record, then its paths, the first after a line feed. The commit is
+  // checked when the next one begins, or the listing ends.
+  std::string id;
+  std::string message;
+  size_t parents = 0;
+  bool pending = false;
+  bool header_next = false;
+  auto finish = [&] {
+    if (!pending) return;
+    pending = false;
+    take({.id = id, .parents = parents, .message = message});
+  };
+  auto take_record = [&](std::string_view record) {
+    if (record.empty()) {
+      finish();
+      header_next = true;
+      return;
+    }
+    if (header_next) {
+      header_next = false;
+      const LogSplitter::Entry entry = LogSplitter::Split(record);
+      id.assign(entry.id);
+      message.assign(entry.message);
+      parents = entry.parents;
+      touched.assign(workspace->packages().size(), false);
+      pending = true;
+      return;
+    }
+    if (record.starts_with('\n')) record.remove_prefix(1);
+    MarkTouched(record, *workspace, touched);
+  };
   std::optional<Failure> failure =
-      ReadToEnd(log, "git log",
-                [&](std::string_view chunk) { splitter.Feed(chunk, take); });
-  if (!failure && splitter.Pending()) {
+      ReadToEnd(log, "git log", [&](std::string_view chunk) {
+        if (workspace != nullptr) {
+          records.Feed(chunk, take_record);
+        } else {
+          splitter.Feed(chunk, take);
+        }
+      });
+  if (!failure) finish();
+  if (!failure && (splitter.Pending() || records.Pending())) {
     failure = Failure{"git log 的输出在提交中间结束"};
   }
   if (failure) {
@@ -130,7 +245,7 @@ int CheckLog(std::string_view range, LogSource& log, bool colour,
 }
 
 int CheckFile(std::string_view path, const Convention& convention,
-              std::ostream& err) {
+              const Workspace* workspace, std::ostream& err) {
   std::string text;
   const bool stdin_file = path == "-";
   const std::string name = stdin_file ? "<标准输入>" : std::string(path);
@@ -155,22 +270,38 @@ int CheckFile(std::string_view path, const Convention& convention,
   const MessageCheckSystem system{
       .editor_used = editor == nullptr || std::string_view(editor) != ":",
       .colour = ColourFor(STDERR_FILENO),
-      .read_config = &ReadGitConfig};
+      .read_config = &ReadGitConfig,
+      .workspace = Checked(workspace),
+      .read_staged = &ReadStaged};
   return CheckMessageText(name, text, system, convention, err);
 }
 
+std::vector<std::string> LogArguments(std::string_view range,
+                                      const Workspace* workspace) {
+  std::vector<std::string> args = {"log", "-z", "--no-show-signature",
+                                   "--no-color"};
+  if (workspace != nullptr) {
+    args.insert(args.end(),
+                {"--name-only", "--no-renames", "--format=%x00%h %p%n%B"});
+  } else {
+    args.emplace_back("--format=%h %p%n%B");
+  }
+  args.insert(args.end(), {"--end-of-options", std::string(range), "--"});
+  return args;
+}
+
 int CheckRange(std::string_view range, const Convention& convention,
-               std::ostream& err) {
+               const Workspace* workspace, std::ostream& err) {
+  workspace = Checked(workspace);
   GitStream log;
-  std::optional<Failure> failure = log.Start(
-      {"log", "-z", "--no-show-signature", "--no-color", "--format=%h %p%n%B",
-       "--end-of-options", std::string(range), "--"},
-      {}, "git log");
+  std::optional<Failure> failure =
+      log.Start(LogArguments(range, workspace), {}, "git log");
   if (failure) {
     WriteLine(err, failure->text);
     return 2;
   }
-  return CheckLog(range, log, ColourFor(STDERR_FILENO), convention, err);
+  return CheckLog(range, log, ColourFor(STDERR_FILENO), convention, err,
+                  workspace);
 }
 
 }  // namespace gitcmt

@@ -17,10 +17,12 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/types.h"
 #include "commit/stream.h"
 #include "convention/rules.h"
+#include "workspace/workspace.h"
 
 namespace gitcmt {
 
@@ -36,7 +38,25 @@ struct MessageCheckSystem {
   /// and only when those settings could change the verdict (see
   /// `CommentsMayMatter`).
   std::function<std::optional<Failure>(std::string& output)> read_config;
+  /// The workspace, when its check of scopes is on (see
+  /// `Workspace::check_scope`): a conforming header whose scope names one
+  /// of its packages is refused when the staged changes do not touch it.
+  const Workspace* workspace = nullptr;
+  /// Runs `git diff --cached --name-only -z`, limited to the directory
+  /// `under` when it is not empty, and sets `output` to what it printed;
+  /// called only when the header's scope names a package of `workspace`:
+  /// once for that package's directory (git then reads only the trees on
+  /// its way), and once more for every path when the package is untouched,
+  /// to name the packages that the commit does touch.
+  std::function<std::optional<Failure>(std::string_view under,
+                                       std::string& output)>
+      read_staged;
 };
+
+/// Marks in `touched` (by place in `workspace.packages()`) the packages
+/// that hold the NUL-separated paths of `paths`.
+void MarkTouched(std::string_view paths, const Workspace& workspace,
+                 std::vector<bool>& touched);
 
 /// Checks the message `text`, read from `where`, as git will store it,
 /// against `convention`, and
@@ -52,22 +72,36 @@ using LogSource = OutputSource;
 
 /// Checks every commit that `log` (the output of `git log -z
 /// --format="%h %p%n%B"` for `range`) holds, one at a time, and ends with
-/// the summary line. Commits with more than one parent are skipped. Returns
-/// 0, 1 or 2.
+/// the summary line. Commits with more than one parent are skipped. With a
+/// `workspace` (see `LogArguments`), `log` is the output of `git log -z
+/// --name-only --no-renames --format="%x00%h %p%n%B"`, and a conforming
+/// header whose scope names a package the commit does not touch is
+/// refused. Returns 0, 1 or 2.
 [[nodiscard]] int CheckLog(std::string_view range, LogSource& log, bool colour,
-                           const Convention& convention, std::ostream& err);
+                           const Convention& convention, std::ostream& err,
+                           const Workspace* workspace = nullptr);
+
+/// The arguments of the `git log` that lists `range` for `CheckLog`: with
+/// the changed paths when `workspace` is given.
+[[nodiscard]] std::vector<std::string> LogArguments(std::string_view range,
+                                                    const Workspace* workspace);
 
 /// `-check FILE`: checks the message in the file at `path` ("-" for
 /// standard input) as a commit-msg hook, with git's settings, GIT_EDITOR,
 /// and colour when standard error is a terminal and NO_COLOR is unset.
+/// With a `workspace` whose check of scopes is on, a package's scope is
+/// checked against the staged changes (see `MessageCheckSystem`).
 [[nodiscard]] int CheckFile(std::string_view path, const Convention& convention,
-                            std::ostream& err);
+                            const Workspace* workspace, std::ostream& err);
 
 /// `-check-range RANGE`: checks the commits of `range` through one `git log`
 /// in the current directory, git's errors going to the tool's standard
 /// error.
+/// With a `workspace` whose check of scopes is on, each commit's scope is
+/// checked against the commit's own changes, listed by the same `git log`.
 [[nodiscard]] int CheckRange(std::string_view range,
-                             const Convention& convention, std::ostream& err);
+                             const Convention& convention,
+                             const Workspace* workspace, std::ostream& err);
 
 }  // namespace gitcmt
 

@@ -31,7 +31,9 @@ struct FakeSystem {
               ++runs;
               output = config;
               return failure;
-            }};
+            },
+            .workspace = nullptr,
+            .read_staged = {}};
   }
 };
 

@@ -21,6 +21,7 @@
 #include "dialogue/editor.h"
 #include "release/run.h"
 #include "release/version.h"
+#include "workspace/discover.h"
 
 namespace gitcmt {
 namespace {
@@ -146,6 +147,14 @@ int Retry(const ParsedCommandLine& parsed, std::ostream& out,
     return 1;
   }
   return CommitMessage(*message, parsed, true, git_dir, out, err);
+}
+
+// The workspace of the current work tree, with the team's settings; an
+// empty one outside a work tree (a bare repository has none).
+WorkspaceOrFailure CurrentWorkspace(const Convention& convention) {
+  std::optional<std::string> top = WorkTreeTop();
+  if (!top) return Workspace();
+  return LoadWorkspace(*top, convention.workspace);
 }
 
 }  // namespace
@@ -348,10 +357,29 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     return 2;
   }
   if (options.retry) return Retry(parsed, out, err);
-  const Convention& convention = std::get<Convention>(loaded);
-  if (options.check) return CheckFile(*options.check, convention, err);
+  const Convention& team = std::get<Convention>(loaded);
+  // The workspace is read by the modes that use it: the dialogue (its
+  // packages' scopes join the team's), the checks when a package's scope
+  // matters to them, and -bump.
+  // -changelog, -next-version and -notes go by the tags alone.
+  const bool checks = options.check || options.check_range;
+  const bool tags_only =
+      options.changelog || options.next_version || options.notes;
+  Workspace workspace;
+  if (checks ? team.workspace.check_scope || !team.other_scopes : !tags_only) {
+    WorkspaceOrFailure read = CurrentWorkspace(team);
+    if (const Failure* failure = std::get_if<Failure>(&read)) {
+      WriteLine(err, failure->text);
+      return 2;
+    }
+    workspace = std::get<Workspace>(std::move(read));
+  }
+  const Convention convention = WithPackageScopes(team, workspace);
+  if (options.check) {
+    return CheckFile(*options.check, convention, &workspace, err);
+  }
   if (options.check_range) {
-    return CheckRange(*options.check_range, convention, err);
+    return CheckRange(*options.check_range, convention, &workspace, err);
   }
   if (options.changelog) {
     return WriteChangelog(*options.changelog, convention, out, err);
@@ -360,7 +388,7 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     return PrintNextVersion(options.pre, convention, out, err);
   }
   if (options.bump) {
-    return BumpRelease(options.S, options.pre, convention, out, err);
+    return BumpRelease(options.S, options.pre, convention, workspace, out, err);
   }
   if (options.notes) return WriteNotes(*options.notes, convention, out, err);
 

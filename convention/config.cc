@@ -103,7 +103,8 @@ class Reader {
         texts_(std::make_shared<std::deque<std::string>>()) {}
 
   ConventionOrFailure Read(const toml::table& file) {
-    CheckKeys(file, "顶层", {"types", "scope", "header"});
+    CheckKeys(file, "顶层",
+              {"types", "scope", "header", "workspace", "packages"});
     if (const toml::node* types = file.get("types")) {
       ReadTypes(*types);
     } else {
@@ -111,6 +112,13 @@ class Reader {
     }
     if (const toml::node* scope = file.get("scope")) ReadScope(*scope);
     if (const toml::node* header = file.get("header")) ReadHeader(*header);
+    if (const toml::node* workspace = file.get("workspace")) {
+      ReadWorkspace(*workspace);
+    }
+    if (const toml::node* packages = file.get("packages")) {
+      ReadPackages(*packages);
+    }
+    convention_.workspace.file = Keep(std::string(shown_path_));
     if (problem_)
       return Diagnostic(shown_path_, problem_->first, problem_->second);
     convention_.texts = std::move(texts_);
@@ -331,8 +339,132 @@ class Reader {
     }
   }
 
+  void ReadWorkspace(const toml::node& node) {
+    const toml::table* workspace =
+        As<toml::table>(node, "workspace", toml::node_type::table);
+    if (workspace == nullptr) return;
+    CheckKeys(*workspace, "[workspace] 中", {"independent", "check-scope"});
+    WorkspaceRules& rules = convention_.workspace;
+    if (const toml::node* independent = workspace->get("independent")) {
+      if (const auto* value = As<bool>(*independent, "workspace.independent",
+                                       toml::node_type::boolean)) {
+        rules.independent = value->get();
+      }
+    }
+    if (const toml::node* check = workspace->get("check-scope")) {
+      if (const auto* value = As<bool>(*check, "workspace.check-scope",
+                                       toml::node_type::boolean)) {
+        rules.check_scope = value->get();
+      }
+    }
+  }
+
+  void ReadPackages(const toml::node& node) {
+    const toml::array* packages =
+        As<toml::array>(node, "packages", toml::node_type::array);
+    if (packages == nullptr) return;
+    for (const toml::node& element : *packages) {
+      const toml::table* package =
+          As<toml::table>(element, "packages 的元素", toml::node_type::table);
+      if (package != nullptr) ReadPackage(*package);
+    }
+  }
+
+  // The value at `key` of a [[packages]] entry, when it is a string that no
+  // earlier entry gave as its own `what` (`seen` holds those).
+  std::optional<std::string_view> PackageKey(
+      const toml::table& table, std::string_view key, std::string_view what,
+      std::unordered_map<std::string, std::string_view>& seen,
+      std::string_view path) {
+    const toml::node* node = table.get(key);
+    if (node == nullptr) return std::nullopt;
+    const std::string* value = String(*node, "packages." + std::string(key));
+    if (value == nullptr) return std::nullopt;
+    if (key != "tag-prefix" && TrimSpace(*value).empty()) {
+      Add(node->source(), "packages." + std::string(key) + " 不能为空");
+      return std::nullopt;
+    }
+    if (key == "scope") {
+      if (std::optional<std::string> fault = ScopeFault(*value)) {
+        Add(node->source(), std::move(*fault));
+        return std::nullopt;
+      }
+      if (IsNumber(*value)) {
+        Add(node->source(), "范围 " + Quote(*value) +
+                                " 不能是数字：对话把数字当作列表中的编号");
+        return std::nullopt;
+      }
+    }
+    const auto [earlier, fresh] = seen.emplace(*value, path);
+    if (!fresh) {
+      Add(node->source(), std::string(what) + " " + Quote(*value) + " 与前面 " +
+                              std::string(earlier->second) + " 的包相同");
+      return std::nullopt;
+    }
+    return Keep(*value);
+  }
+
+  void ReadPackage(const toml::table& table) {
+    CheckKeys(table, "[[packages]] 中",
+              {"path", "name", "scope", "tag-prefix"});
+    ListedPackage package;
+    const toml::node* node = table.get("path");
+    if (node == nullptr) {
+      Add(table.source(), "[[packages]] 缺少 path：包所在的目录");
+      return;
+    }
+    const std::string* path = String(*node, "packages.path");
+    if (path == nullptr) return;
+    const std::optional<std::string> relative = PackagePath(*path);
+    if (!relative) {
+      Add(node->source(), "包的路径 " + Quote(*path) +
+                              " 不在仓库顶层之下：应为相对于顶层的目录，如 "
+                              "\"packages/ui\"");
+      return;
+    }
+    if (!package_paths_.insert(*relative).second) {
+      Add(node->source(), "包的路径 " + Quote(*path) + " 重复出现");
+      return;
+    }
+    package.path = Keep(*relative);
+    package.line = node->source().begin.line;
+    package.column = node->source().begin.column;
+    package.name =
+        PackageKey(table, "name", "包名", package_names_, package.path);
+    package.scope =
+        PackageKey(table, "scope", "包的范围", package_scopes_, package.path);
+    package.tag_prefix = PackageKey(table, "tag-prefix", "包的标签前缀",
+                                    package_prefixes_, package.path);
+    convention_.workspace.packages.push_back(package);
+  }
+
+  // `path` as a directory under the top, "./" and a final "/" left out; no
+  // value when it is absolute, the top itself or climbs out with "..".
+  static std::optional<std::string> PackagePath(std::string_view path) {
+    while (path.starts_with("./")) path.remove_prefix(2);
+    while (path.ends_with('/')) path.remove_suffix(1);
+    if (path.empty() || path == "." || path.starts_with('/')) {
+      return std::nullopt;
+    }
+    std::string_view rest = path;
+    while (!rest.empty()) {
+      const size_t slash = rest.find('/');
+      const std::string_view part = rest.substr(0, slash);
+      if (part == "..") return std::nullopt;
+      rest.remove_prefix(slash == std::string_view::npos ? rest.size()
+                                                         : slash + 1);
+    }
+    return std::string(path);
+  }
+
   std::string_view shown_path_;
   Convention convention_;
+  // The paths of the listed packages, and their names, scopes and tag
+  // prefixes as given, each with the path of the package that gave it.
+  std::unordered_set<std::string> package_paths_;
+  std::unordered_map<std::string, std::string_view> package_names_;
+  std::unordered_map<std::string, std::string_view> package_scopes_;
+  std::unordered_map<std::string, std::string_view> package_prefixes_;
   // The names met so far: the scopes as written, the types in lower case
   // with their place in `convention_.types`.
   std::unordered_set<std::string_view> scope_names_;
@@ -428,6 +560,25 @@ std::string InitText() {
   text +=
       "max-length = " + std::to_string(convention.max_length.value_or(100)) +
       '\n';
+  text +=
+      "\n# 工作区（pnpm-workspace.yaml、package.json 的 \"workspaces\" 或\n"
+      "# Cargo.toml 的 [workspace] 列出的包）\n"
+      "# [workspace]\n"
+      "# 每个包各有版本、标签和更新日志；false：整个仓库一个版本\n"
+      "# independent = false\n"
+      "# -check 拒绝指某个包的范围，当提交没有改动这个包时\n"
+      "# check-scope = false\n"
+      "\n"
+      "# 增添工作区的包，或为已有的包（按 path）设定各键\n"
+      "# [[packages]]\n"
+      "# 必填：仓库顶层之下的目录\n"
+      "# path = \"packages/ui\"\n"
+      "# 默认：包文件中的名字，没有则为目录名\n"
+      "# name = \"@org/ui\"\n"
+      "# 头部中指这个包的范围；默认：名字去掉 \"@org/\" 部分\n"
+      "# scope = \"ui\"\n"
+      "# 标签前缀；默认：名字加 \"@\"，如 \"@org/ui@1.0.0\"\n"
+      "# tag-prefix = \"@org/ui@\"\n";
   return text;
 }
 

@@ -299,6 +299,16 @@ ConventionOrFailure LoadConvention() {
   return ReadTeamFile(*file);
 }
 
+std::optional<std::string> WorkTreeTop() {
+  std::optional<std::string> current = CurrentDirectory();
+  std::optional<TeamFile> file;
+  if (current) file = FindTeamFile(*current);
+  if (!file || file->in_head) return std::nullopt;
+  std::string top = file->path.substr(0, file->path.size() - kFileName.size());
+  if (top.size() > 1) top.pop_back();
+  return top;
+}
+
 int InitConventionFile(std::ostream& out, std::ostream& err) {
   std::optional<std::string> current = CurrentDirectory();
   std::optional<TeamFile> file;

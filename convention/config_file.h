@@ -58,6 +58,11 @@ struct Repository {
 /// 错误: 无法读取: <reason>" (a symbolic link to nothing says so).
 [[nodiscard]] ConventionOrFailure LoadConvention();
 
+/// The top of the work tree of the current directory, found as
+/// `LoadConvention` finds it (without its final '/'); no value outside a
+/// work tree or in a bare repository.
+[[nodiscard]] std::optional<std::string> WorkTreeTop();
+
 /// Writes `InitText()` as the .git-cmt.toml at the top of the work tree of
 /// the current directory, created anew with the mode that the umask leaves
 /// of 0666, and prints the file's name on `out`. Returns 0; 1, with one line

@@ -119,6 +119,31 @@ TEST(ParseConvention, EveryKey) {
   EXPECT_NE(copy.FindTypeIgnoringCase("build-DEPS_2"), nullptr);
 }
 
+TEST(ParseConvention, WorkspaceAndPackages) {
+  const ConventionOrFailure read = ParseConvention(
+      "[workspace]\nindependent = true\ncheck-scope = true\n"
+      "[[packages]]\npath = \"./packages/vite/\"\ntag-prefix = \"v\"\n"
+      "[[packages]]\npath = \"apps/web\"\nname = \"@org/web\"\n"
+      "scope = \"web\"\n",
+      ".git-cmt.toml");
+  ASSERT_TRUE(std::holds_alternative<Convention>(read));
+  const WorkspaceRules& rules = std::get<Convention>(read).workspace;
+  EXPECT_TRUE(rules.independent);
+  EXPECT_TRUE(rules.check_scope);
+  EXPECT_EQ(rules.file, ".git-cmt.toml");
+  ASSERT_EQ(rules.packages.size(), 2U);
+  EXPECT_EQ(rules.packages[0].path, "packages/vite");
+  EXPECT_EQ(rules.packages[0].tag_prefix, "v");
+  EXPECT_EQ(rules.packages[0].name, std::nullopt);
+  EXPECT_EQ(rules.packages[0].line, 5U);
+  EXPECT_EQ(rules.packages[0].column, 8U);
+  EXPECT_EQ(rules.packages[1].name, "@org/web");
+  EXPECT_EQ(rules.packages[1].scope, "web");
+  const WorkspaceRules& none = DefaultConvention().workspace;
+  EXPECT_FALSE(none.independent || none.check_scope);
+  EXPECT_TRUE(none.packages.empty());
+}
+
 TEST(ParseConvention, InlineTablesAndOthersWithValues) {
   EXPECT_EQ(Describe(Read("types = [{name = \"x\", description = \"叉\"}]\n"
                           "scope = {values = [\"a\"], others = false}\n")),
@@ -164,7 +189,7 @@ TEST(ParseConvention, BrokenFiles) {
        "../.git-cmt.toml:1:2: 错误: 不是有效的 TOML："},
       {"unknown key at the top", "[scope]\n[headers]\nmax-length = 72\n",
        "../.git-cmt.toml:2:2: 错误: 未知的键 \"headers\"，顶层可用的键为 "
-       "types、scope、header"},
+       "types、scope、header、workspace、packages"},
       {"unknown key of a type",
        "[[types]]\nname = \"x\"\ndescription = \"叉\"\ncolour = \"red\"\n",
        "../.git-cmt.toml:4:1: 错误: 未知的键 \"colour\"，[[types]] "
@@ -316,6 +341,54 @@ TEST(ParseConvention, BrokenFiles) {
        "../.git-cmt.toml:2:14: 错误: header.max-length 至少为 10，而不是 9"},
       {"max-length negative", "[header]\nmax-length = -100\n",
        "../.git-cmt.toml:2:14: 错误: header.max-length 至少为 10，而不是 -100"},
+      {"unknown key of the workspace", "[workspace]\nfixed = true\n",
+       "../.git-cmt.toml:2:1: 错误: 未知的键 \"fixed\"，[workspace] "
+       "中可用的键为 independent、check-scope"},
+      {"check-scope not a boolean", "[workspace]\ncheck-scope = \"yes\"\n",
+       "../.git-cmt.toml:2:15: 错误: workspace.check-scope 应为布尔值，而不是"
+       "字符串"},
+      {"packages not an array of tables", "packages = [\"a\"]\n",
+       "../.git-cmt.toml:1:13: 错误: packages 的元素应为表，而不是字符串"},
+      {"unknown key of a package",
+       "[[packages]]\npath = \"a\"\nprefix = \"v\"\n",
+       "../.git-cmt.toml:3:1: 错误: 未知的键 \"prefix\"，[[packages]] "
+       "中可用的键为 path、name、scope、tag-prefix"},
+      {"a package without a path", "[[packages]]\nname = \"a\"\n",
+       "../.git-cmt.toml:1:1: 错误: [[packages]] 缺少 path：包所在的目录"},
+      {"a path not a string", "[[packages]]\npath = [\"a\"]\n",
+       "../.git-cmt.toml:2:8: 错误: packages.path 应为字符串，而不是数组"},
+      {"a path above the top", "[[packages]]\npath = \"a/../../b\"\n",
+       "../.git-cmt.toml:2:8: 错误: 包的路径 \"a/../../b\" 不在仓库顶层之下："
+       "应为相对于顶层的目录，如 \"packages/ui\""},
+      {"an absolute path", "[[packages]]\npath = \"/srv/ui\"\n",
+       "../.git-cmt.toml:2:8: 错误: 包的路径 \"/srv/ui\" 不在仓库顶层之下："
+       "应为相对于顶层的目录，如 \"packages/ui\""},
+      {"the top as a path", "[[packages]]\npath = \"./\"\n",
+       "../.git-cmt.toml:2:8: 错误: 包的路径 \"./\" 不在仓库顶层之下："
+       "应为相对于顶层的目录，如 \"packages/ui\""},
+      {"a path given twice",
+       "[[packages]]\npath = \"packages/ui\"\n[[packages]]\npath = "
+       "\"./packages/ui/\"\n",
+       "../.git-cmt.toml:4:8: 错误: 包的路径 \"./packages/ui/\" 重复出现"},
+      {"a name given twice",
+       "[[packages]]\npath = \"a\"\nname = \"x\"\n[[packages]]\npath = "
+       "\"b\"\nname = \"x\"\n",
+       "../.git-cmt.toml:6:8: 错误: 包名 \"x\" 与前面 a 的包相同"},
+      {"a scope given twice",
+       "[[packages]]\npath = \"a\"\nscope = \"x\"\n[[packages]]\npath = "
+       "\"b\"\nscope = \"x\"\n",
+       "../.git-cmt.toml:6:9: 错误: 包的范围 \"x\" 与前面 a 的包相同"},
+      {"a tag prefix given twice",
+       "[[packages]]\npath = \"a\"\ntag-prefix = \"v\"\n[[packages]]\npath "
+       "= \"b\"\ntag-prefix = \"v\"\n",
+       "../.git-cmt.toml:6:14: 错误: 包的标签前缀 \"v\" 与前面 a 的包相同"},
+      {"a package scope of digits",
+       "[[packages]]\npath = \"a\"\nscope = \"7\"\n",
+       "../.git-cmt.toml:3:9: 错误: 范围 \"7\" "
+       "不能是数字：对话把数字当作列表中的"
+       "编号"},
+      {"an empty package name", "[[packages]]\npath = \"a\"\nname = \" \"\n",
+       "../.git-cmt.toml:3:8: 错误: packages.name 不能为空"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

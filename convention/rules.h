@@ -41,6 +41,33 @@ struct TypeRule : CommitType {
   Bump bump = Bump::kNone;
 };
 
+/// A package that the team's file lists under [[packages]]. Its views point
+/// into the convention's `texts`; a key the entry leaves out has no value.
+/// `line` and `column` (from 1) are where its path stands in the file, for
+/// a clash that shows only once the workspace's own packages are known.
+struct ListedPackage {
+  std::string_view path;  ///< relative to the top, without "./" or a final "/"
+  std::optional<std::string_view> name;
+  std::optional<std::string_view> scope;
+  std::optional<std::string_view> tag_prefix;
+  size_t line = 0;
+  size_t column = 0;
+};
+
+/// What the team's file says of the workspace ([workspace] and
+/// [[packages]]); workspace/ reads the packages themselves.
+struct WorkspaceRules {
+  /// Each package its own version, tags and changelog.
+  bool independent = false;
+  /// -check refuses a package's scope when the commit does not touch the
+  /// package.
+  bool check_scope = false;
+  /// The listed packages, in the file's order, no path twice.
+  std::vector<ListedPackage> packages;
+  /// The file's name as the diagnostics show it (".git-cmt.toml").
+  std::string_view file;
+};
+
 /// A convention. Its views point into `texts` (or into the program's own
 /// constants), which copies share, so a copy or a moved value stays valid;
 /// a `TypeRule` keeps its address when the value is moved.
@@ -55,6 +82,8 @@ struct Convention {
   bool other_scopes = true;
   /// The most characters a header may have.
   std::optional<size_t> max_length;
+  /// The workspace's settings and listed packages.
+  WorkspaceRules workspace;
   /// Where the texts of a convention read from a file live.
   std::shared_ptr<const std::deque<std::string>> texts;
 

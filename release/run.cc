@@ -347,6 +347,8 @@ std::string Today() {
 struct VersionFile {
   VersionFileKind kind;
   std::string path;
+  // Its name in what -bump tells: relative to the top.
+  std::string shown;
   std::string old;
   unsigned mode = 0644;
   VersionSpots spots;
@@ -436,6 +438,7 @@ std::optional<Failure> ReadVersionFiles(const std::string& top,
     if (!Contains(tracked, name) || (IsLockFile(kind) && !locked)) continue;
     VersionFile file{.kind = kind,
                      .path = AtTop(top, name),
+                     .shown = name,
                      .old = {},
                      .mode = 0644,
                      .spots = {}};
@@ -457,10 +460,60 @@ std::optional<Failure> ReadVersionFiles(const std::string& top,
   return std::nullopt;
 }
 
+// The package files of `workspace`'s released packages that share the
+// repository's version, relative to the top.
+std::vector<std::pair<VersionFileKind, std::string>> PackageFiles(
+    const Workspace& workspace) {
+  std::vector<std::pair<VersionFileKind, std::string>> files;
+  if (workspace.independent()) return files;
+  for (const Package& package : workspace.packages()) {
+    if (!package.released || package.kind == PackageKind::kNone) continue;
+    files.emplace_back(
+        package.kind == PackageKind::kCargo ? VersionFileKind::kCargoToml
+                                            : VersionFileKind::kPackageJson,
+        package.path + "/" + std::string(ManifestName(package.kind)));
+  }
+  return files;
+}
+
+// Reads the package files `package_files` (see `PackageFiles`) that are
+// there, after the top's own in `files`.
+std::optional<Failure> ReadPackageFiles(
+    const std::string& top,
+    const std::vector<std::pair<VersionFileKind, std::string>>& package_files,
+    std::vector<VersionFile>& files) {
+  for (const auto& [kind, name] : package_files) {
+    VersionFile file{.kind = kind,
+                     .path = AtTop(top, name),
+                     .shown = name,
+                     .old = {},
+                     .mode = 0644,
+                     .spots = {}};
+    struct stat info {};
+    if (stat(file.path.c_str(), &info) != 0) continue;
+    std::optional<std::string> text = ReadFile(file.path);
+    if (!text) return Failure{"open: " + Quote(file.path) + ": 无法读取"};
+    file.mode = info.st_mode & 07777;
+    file.old = std::move(*text);
+    VersionSpotsOrFailure read = FindVersionSpots(kind, file.old);
+    if (Failure* failure = std::get_if<Failure>(&read)) {
+      // The diagnostic names the file by its kind; here, by its path.
+      const std::string_view kind_name = FileName(kind);
+      if (failure->text.starts_with(kind_name)) {
+        failure->text.replace(0, kind_name.size(), name);
+      }
+      return *failure;
+    }
+    file.spots = std::get<VersionSpots>(std::move(read));
+    files.push_back(std::move(file));
+  }
+  return std::nullopt;
+}
+
 // Names, on `err`, each of `files` that holds no version to write.
 void TellUnwritten(const std::vector<VersionFile>& files, std::ostream& err) {
   for (const VersionFile& file : files) {
-    std::string name(FileName(file.kind));
+    const std::string& name = file.shown;
     switch (file.spots.state) {
       case VersionSpots::State::kFound:
         break;
@@ -589,8 +642,8 @@ int PrintNextVersion(std::optional<std::string_view> pre,
 }
 
 int BumpRelease(bool sign, std::optional<std::string_view> pre,
-                const Convention& convention, std::ostream& out,
-                std::ostream& err) {
+                const Convention& convention, const Workspace& workspace,
+                std::ostream& out, std::ostream& err) {
   std::string top;
   if (auto failure = AskGit({"rev-parse", "--show-toplevel"}, top)) {
     return CannotRead(*failure, err);
@@ -600,7 +653,12 @@ int BumpRelease(bool sign, std::optional<std::string_view> pre,
   if (auto failure = TrackedVersionFiles(top, tracked)) {
     return CannotRead(*failure, err);
   }
-  const std::vector<std::string> names = CheckedNames(top, tracked);
+  std::vector<std::string> names = CheckedNames(top, tracked);
+  const std::vector<std::pair<VersionFileKind, std::string>> package_files =
+      PackageFiles(workspace);
+  for (const auto& [kind, name] : package_files) {
+    if (Exists(AtTop(top, name))) names.push_back(name);
+  }
   std::vector<std::string> status_args = {"status", "--porcelain",
                                           "--untracked-files=all", "--"};
   for (const std::string& name : names) status_args.push_back(AtTop(top, name));
@@ -614,6 +672,10 @@ int BumpRelease(bool sign, std::optional<std::string_view> pre,
   }
   std::vector<VersionFile> files;
   if (auto failure = ReadVersionFiles(top, tracked, files)) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
+  if (auto failure = ReadPackageFiles(top, package_files, files)) {
     WriteLine(err, failure->text);
     return 2;
   }

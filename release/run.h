@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "convention/rules.h"
+#include "workspace/workspace.h"
 
 namespace gitcmt {
 
@@ -46,9 +47,14 @@ namespace gitcmt {
 /// version files there (release/version_files.h), commits them alone as
 /// "chore(release): TAG" (signed when `sign`), and tags that commit with an
 /// annotated tag (signed when `sign`) whose message is the release's
-/// section. With `pre`, the release is the next pre-release.
+/// section. With `pre`, the release is the next pre-release. In a
+/// workspace whose packages share one version (not `independent()`), the
+/// new version goes into each released package's package.json or
+/// Cargo.toml too, in the same commit; those files must have no
+/// uncommitted changes either.
 [[nodiscard]] int BumpRelease(bool sign, std::optional<std::string_view> pre,
-                              const Convention& convention, std::ostream& out,
+                              const Convention& convention,
+                              const Workspace& workspace, std::ostream& out,
                               std::ostream& err);
 
 /// `-notes TAG`: writes the body of the changelog section of `tag`, a

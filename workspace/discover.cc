@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: MIT
+#include "workspace/discover.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "base/text.h"
+#include "commit/commit.h"
+
+namespace gitcmt {
+namespace {
+
+constexpr int kLingerMs = 1000;
+
+// The contents of the regular file at `path`; no value when there is none
+// (or it cannot be read).
+std::optional<std::string> ReadIfThere(const std::string& path) {
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[16384];
+  bool failed = false;
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (failed) return std::nullopt;
+  return text;
+}
+
+std::string_view Trimmed(std::string_view glob) {
+  while (glob.starts_with("./")) glob.remove_prefix(2);
+  while (glob.ends_with('/')) glob.remove_suffix(1);
+  return glob;
+}
+
+// The file of kind `kind` in the directory `directory` (relative to
+// `top`), read into `found`.
+void ReadPackage(const std::string& top, const std::string& directory,
+                 PackageKind kind, FoundPackage& found) {
+  const std::string shown = directory + "/" + std::string(ManifestName(kind));
+  std::optional<std::string> text = ReadIfThere(top + "/" + shown);
+  found.path = directory;
+  found.kind = kind;
+  if (!text) return;
+  // A file that does not parse leaves the package its directory's name:
+  // -bump, which writes the file, tells what is wrong with it.
+  ManifestOrFailure read = ReadManifest(kind, *text, shown);
+  if (std::holds_alternative<Failure>(read)) return;
+  Manifest& manifest = std::get<Manifest>(read);
+  found.name = std::move(manifest.name);
+  found.is_private = manifest.is_private;
+}
+
+}  // namespace
+
+std::vector<std::string> PackagePathspecs(const WorkspaceGlobs& globs,
+                                          std::string_view manifest) {
+  std::vector<std::string> specs;
+  for (const std::string& glob : globs.include) {
+    const std::string_view trimmed = Trimmed(glob);
+    specs.push_back(":(top,glob)" + std::string(trimmed) +
+                    (trimmed.empty() ? "" : "/") + std::string(manifest));
+  }
+  if (specs.empty()) return specs;
+  for (const std::string& glob : globs.exclude) {
+    const std::string trimmed(Trimmed(glob));
+    const std::string base = trimmed.empty() ? "" : trimmed + "/";
+    specs.push_back(":(top,glob,exclude)" + base + std::string(manifest));
+    specs.push_back(":(top,glob,exclude)" + base + "**/" +
+                    std::string(manifest));
+  }
+  return specs;
+}
+
+std::vector<std::string> PackageDirectories(std::string_view listing,
+                                            std::string_view manifest) {
+  std::vector<std::string> directories;
+  while (!listing.empty()) {
+    const size_t end = listing.find('\0');
+    std::string_view path = listing.substr(0, end);
+    listing.remove_prefix(end == std::string_view::npos ? listing.size()
+                                                        : end + 1);
+    // "DIR/MANIFEST"; the top's own file is the workspace's.
+    if (path.size() > manifest.size() && path.ends_with(manifest) &&
+        path[path.size() - manifest.size() - 1] == '/') {
+      directories.emplace_back(
+          path.substr(0, path.size() - manifest.size() - 1));
+    }
+  }
+  return directories;
+}
+
+WorkspaceOrFailure LoadWorkspace(const std::string& top,
+                                 const WorkspaceRules& rules) {
+  WorkspaceGlobs globs;
+  PackageKind kind = PackageKind::kNpm;
+  bool found_file = false;
+  if (std::optional<std::string> pnpm =
+          ReadIfThere(top + "/pnpm-workspace.yaml")) {
+    GlobsOrFailure read = ReadPnpmWorkspace(*pnpm, "pnpm-workspace.yaml");
+    if (Failure* failure = std::get_if<Failure>(&read)) return *failure;
+    globs = std::get<WorkspaceGlobs>(std::move(read));
+    found_file = true;
+  }
+  for (PackageKind top_kind : {PackageKind::kNpm, PackageKind::kCargo}) {
+    if (found_file) break;
+    const std::string name(ManifestName(top_kind));
+    std::optional<std::string> text = ReadIfThere(top + "/" + name);
+    if (!text) continue;
+    // A top-level file that does not parse makes no workspace; -bump tells
+    // what is wrong with it.
+    ManifestOrFailure read = ReadManifest(top_kind, *text, name);
+    if (std::holds_alternative<Failure>(read)) continue;
+    Manifest& manifest = std::get<Manifest>(read);
+    if (!manifest.workspace) continue;
+    globs = std::move(manifest.globs);
+    kind = top_kind;
+    found_file = true;
+  }
+  std::vector<FoundPackage> found;
+  const std::string_view manifest = ManifestName(kind);
+  const std::vector<std::string> specs = PackagePathspecs(globs, manifest);
+  if (!specs.empty()) {
+    std::vector<std::string> args = {"ls-files", "-z", "--full-name", "--"};
+    args.insert(args.end(), specs.begin(), specs.end());
+    RunResult run = RunGit(args, kLingerMs);
+    if (run.failure) return *run.failure;
+    if (run.signal != 0 || run.status != 0) {
+      return Failure{"git ls-files 以状态 " + std::to_string(run.status) +
+                     " 结束，无法列出工作区的包"};
+    }
+    for (std::string& directory : PackageDirectories(run.output, manifest)) {
+      FoundPackage package;
+      ReadPackage(top, directory, kind, package);
+      found.push_back(std::move(package));
+    }
+  }
+  // A listed package that the globs do not take: its kind by the file it
+  // has.
+  for (const ListedPackage& listed : rules.packages) {
+    bool known = false;
+    for (const FoundPackage& package : found) {
+      known = known || package.path == listed.path;
+    }
+    if (known) continue;
+    FoundPackage package{.path = std::string(listed.path),
+                         .name = {},
+                         .is_private = false,
+                         .kind = PackageKind::kNone};
+    for (PackageKind own : {PackageKind::kNpm, PackageKind::kCargo}) {
+      const std::string file =
+          top + "/" + package.path + "/" + std::string(ManifestName(own));
+      if (::access(file.c_str(), F_OK) != 0) continue;
+      ReadPackage(top, package.path, own, package);
+      break;
+    }
+    found.push_back(std::move(package));
+  }
+  return BuildWorkspace(std::move(found), rules);
+}
+
+}  // namespace gitcmt

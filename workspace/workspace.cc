@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+#include "workspace/workspace.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <utility>
+
+#include "base/text.h"
+
+namespace gitcmt {
+namespace {
+
+std::string_view DirectoryName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "<team file>:LINE:COL: 错误: <text>" at the path of `listed`.
+Failure AtListed(const WorkspaceRules& rules, const ListedPackage& listed,
+                 std::string_view text) {
+  std::string line(rules.file);
+  line += ':' + std::to_string(listed.line) + ':' +
+          std::to_string(listed.column) + ": 错误: ";
+  line += text;
+  return {std::move(line)};
+}
+
+}  // namespace
+
+std::string_view ManifestName(PackageKind kind) {
+  switch (kind) {
+    case PackageKind::kNpm:
+      return "package.json";
+    case PackageKind::kCargo:
+      return "Cargo.toml";
+    case PackageKind::kNone:
+      break;
+  }
+  return {};
+}
+
+std::string DefaultScope(std::string_view name) {
+  if (name.starts_with('@')) {
+    if (const size_t slash = name.find('/'); slash != std::string_view::npos) {
+      name.remove_prefix(slash + 1);
+    }
+  }
+  return std::string(name);
+}
+
+const Package* Workspace::Owner(std::string_view path) const {
+  if (!indexes_) return nullptr;
+  const auto& by_path = indexes_->by_path;
+  while (!path.empty()) {
+    if (auto found = by_path.find(path); found != by_path.end()) {
+      return &packages_[found->second];
+    }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) break;
+    path = path.substr(0, slash);
+  }
+  return nullptr;
+}
+
+const Package* Workspace::ByScope(std::string_view scope) const {
+  if (!indexes_) return nullptr;
+  auto found = indexes_->by_scope.find(scope);
+  return found == indexes_->by_scope.end() ? nullptr
+                                           : &packages_[found->second];
+}
+
+const Package* Workspace::ByName(std::string_view name) const {
+  if (!indexes_) return nullptr;
+  auto found = indexes_->by_name.find(name);
+  return found == indexes_->by_name.end() ? nullptr : &packages_[found->second];
+}
+
+Convention WithPackageScopes(const Convention& convention,
+                             const Workspace& workspace) {
+  if (workspace.empty()) return convention;
+  // The joined convention keeps the texts of the first alive beside its
+  // own: the package scopes.
+  struct Texts {
+    std::shared_ptr<const std::deque<std::string>> first;
+    std::deque<std::string> added;
+  };
+  auto texts = std::make_shared<Texts>();
+  texts->first = convention.texts;
+  Convention joined = convention;
+  for (const Package& package : workspace.packages()) {
+    if (std::find(joined.scopes.begin(), joined.scopes.end(), package.scope) !=
+        joined.scopes.end()) {
+      continue;
+    }
+    joined.scopes.push_back(texts->added.emplace_back(package.scope));
+  }
+  joined.texts =
+      std::shared_ptr<const std::deque<std::string>>(texts, &texts->added);
+  return joined;
+}
+
+WorkspaceOrFailure BuildWorkspace(std::vector<FoundPackage> found,
+                                  const WorkspaceRules& rules) {
+  std::sort(found.begin(), found.end(),
+            [](const FoundPackage& a, const FoundPackage& b) {
+              return a.path < b.path;
+            });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const FoundPackage& a, const FoundPackage& b) {
+                            return a.path == b.path;
+                          }),
+              found.end());
+  // The listed package of each path, and the found ones that none lists.
+  std::unordered_map<std::string_view, const ListedPackage*> listed;
+  for (const ListedPackage& package : rules.packages) {
+    listed.emplace(package.path, &package);
+  }
+  for (const ListedPackage& package : rules.packages) {
+    const bool known = std::binary_search(
+        found.begin(), found.end(), package.path,
+        [](const auto& a, const auto& b) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(a)>,
+                                       FoundPackage>) {
+            return a.path < std::string_view(b);
+          } else {
+            return std::string_view(a) < b.path;
+          }
+        });
+    if (!known) {
+      found.push_back({.path = std::string(package.path),
+                       .name = {},
+                       .is_private = false,
+                       .kind = PackageKind::kNone});
+    }
+  }
+  std::sort(found.begin(), found.end(),
+            [](const FoundPackage& a, const FoundPackage& b) {
+              return a.path < b.path;
+            });
+
+  Workspace workspace;
+  workspace.independent_ = rules.independent;
+  workspace.check_scope_ = rules.check_scope;
+  auto indexes = std::make_shared<Workspace::Indexes>();
+  std::vector<const ListedPackage*> sources;
+  for (FoundPackage& package : found) {
+    const auto entry = listed.find(package.path);
+    const ListedPackage* list = entry == listed.end() ? nullptr : entry->second;
+    Package made;
+    made.path = std::move(package.path);
+    made.kind = package.kind;
+    made.name = list != nullptr && list->name ? std::string(*list->name)
+                : !package.name.empty()       ? std::move(package.name)
+                                        : std::string(DirectoryName(made.path));
+    made.scope = list != nullptr && list->scope ? std::string(*list->scope)
+                                                : DefaultScope(made.name);
+    made.tag_prefix = list != nullptr && list->tag_prefix
+                          ? std::string(*list->tag_prefix)
+                          : made.name + "@";
+    made.released = list != nullptr || !package.is_private;
+    workspace.packages_.push_back(std::move(made));
+    sources.push_back(list);
+  }
+  // Every clash is told at the later package of the two, in path order.
+  auto clash = [&](size_t earlier, size_t later, std::string_view what,
+                   std::string_view value) -> Failure {
+    const Package& first = workspace.packages_[earlier];
+    const Package& second = workspace.packages_[later];
+    std::string text = std::string(what) + " " + Quote(value) + " 与 " +
+                       first.path + " 的包相同";
+    const ListedPackage* at =
+        sources[later] != nullptr ? sources[later] : sources[earlier];
+    if (at != nullptr) return AtListed(rules, *at, text);
+    text += "：在 " +
+            std::string(rules.file.empty() ? ".git-cmt.toml" : rules.file) +
+            " 的 [[packages]] 中为其中一个写明 ";
+    text += what == "包名"       ? "name"
+            : what == "包的范围" ? "scope"
+                                 : "tag-prefix";
+    return {second.path + "/" + std::string(ManifestName(second.kind)) +
+            ": 错误: " + text};
+  };
+  const std::vector<Package>& packages = workspace.packages_;
+  for (size_t i = 0; i < packages.size(); ++i) {
+    indexes->by_path.emplace(packages[i].path, i);
+    if (auto [at, fresh] = indexes->by_name.emplace(packages[i].name, i);
+        !fresh) {
+      return clash(at->second, i, "包名", packages[i].name);
+    }
+    if (auto [at, fresh] = indexes->by_scope.emplace(packages[i].scope, i);
+        !fresh) {
+      return clash(at->second, i, "包的范围", packages[i].scope);
+    }
+  }
+  std::unordered_map<std::string_view, size_t> prefixes;
+  for (size_t i = 0; i < packages.size(); ++i) {
+    if (auto [at, fresh] = prefixes.emplace(packages[i].tag_prefix, i);
+        !fresh) {
+      return clash(at->second, i, "包的标签前缀", packages[i].tag_prefix);
+    }
+  }
+  workspace.indexes_ = std::move(indexes);
+  return workspace;
+}
+
+}  // namespace gitcmt
