@@ -27,11 +27,12 @@ struct FakeSystem {
   MessageCheckSystem Make(bool editor_used) {
     return {.editor_used = editor_used,
             .colour = false,
-            .read_config = [this](std::string& output) {
-              ++runs;
-              output = config;
-              return failure;
-            },
+            .read_config =
+                [this](std::string& output) {
+                  ++runs;
+                  output = config;
+                  return failure;
+                },
             .workspace = nullptr,
             .read_staged = {}};
   }

@@ -118,12 +118,15 @@ WorkspaceOrFailure LoadWorkspace(const std::string& top,
   }
   for (PackageKind top_kind : {PackageKind::kNpm, PackageKind::kCargo}) {
     if (found_file) break;
-    const std::string name(ManifestName(top_kind));
-    std::optional<std::string> text = ReadIfThere(top + "/" + name);
+    std::string path = top;
+    path += '/';
+    path += ManifestName(top_kind);
+    std::optional<std::string> text = ReadIfThere(path);
     if (!text) continue;
     // A top-level file that does not parse makes no workspace; -bump tells
     // what is wrong with it.
-    ManifestOrFailure read = ReadManifest(top_kind, *text, name);
+    ManifestOrFailure read =
+        ReadManifest(top_kind, *text, ManifestName(top_kind));
     if (std::holds_alternative<Failure>(read)) continue;
     Manifest& manifest = std::get<Manifest>(read);
     if (!manifest.workspace) continue;

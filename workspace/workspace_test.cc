@@ -61,6 +61,7 @@ TEST(WorkspaceTest, PackagesAreOrderedByPathAndFoundByScopeAndName) {
   const Workspace moved =
       Built({Npm("packages/ui", "@org/ui"), Npm("packages/core", "core"),
              Npm("apps/web", "web", true)});
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
   const Workspace workspace = moved;  // the indexes survive a copy
   ASSERT_EQ(workspace.packages().size(), 3U);
   EXPECT_EQ(workspace.packages()[0].path, "apps/web");
