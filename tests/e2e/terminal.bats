@@ -637,6 +637,128 @@ answer_scope_with_tabs_for_nothing() {
   expect_no_message_file
 }
 
+# --- The proposed scope ------------------------------------------------------
+
+# commit_touching FILE SUBJECT...: one commit per SUBJECT, each changing FILE.
+commit_touching() {
+  local file=$1 subject
+  shift
+  for subject in "$@"; do
+    echo "change $RANDOM" >> "$file"
+    git add "$file"
+    git commit -q -m "$subject"
+  done
+}
+
+# wait_for_proposal: waits until the tool's helper that works out the
+# proposal has ended (all the tool's children are gone or zombies), so that
+# the scope question finds the proposal ready.
+wait_for_proposal() {
+  wait_for_screen "${Q_TYPE% }"
+  wait_for_pid
+  wait_until eval '! ps -o stat= --ppid "$TOOL_PID" | grep -qv "^Z"'
+}
+
+@test "the scope question starts with the scope the staged paths' history used most: Enter takes it, editing keys edit it, C-u clears it" {
+  commit_touching a.txt 'feat(core): a' 'fix(ui): b' 'fix(core): c' 'chore: d'
+  # Another path's history, which is not the staged one's.
+  commit_touching b.txt 'feat(docs): a' 'fix(docs): b' 'fix(docs): c'
+  local keys want
+  for keys in 'Enter:core' 'Home =my- Enter:my-core' \
+    'BSpace BSpace =de Enter:code' 'C-u =mine Enter:mine'; do
+    want=${keys#*:}
+    read -ra keys <<< "${keys%:*}"
+    stage_change
+    term_start 80 30
+    term_run
+    wait_for_proposal
+    answer "$Q_TYPE" =1
+    wait_for_screen $'\n'"$Q_SCOPE"'core'
+    press "${keys[@]}"
+    answer "$Q_SUBJECT" =s
+    answer_rest_empty
+    expect_exit 0
+    expect_commit "feat($want): s"
+  done
+}
+
+@test "no proposal when the staged paths' history has no scope, or only ones the team does not allow" {
+  commit_touching a.txt 'chore: a' 'Merge branch x'
+  commit_touching b.txt 'feat(docs): a'
+  stage_change
+  term_start 80 30
+  term_run
+  wait_for_proposal
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =part
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(part): s'
+
+  # The team's listed scopes keep their numbers; a scope it does not allow
+  # is not proposed, an allowed one is, and a number still chooses.
+  commit_touching a.txt 'fix(core): a' 'fix(core): b' 'fix(cli): c'
+  printf '[scope]\nvalues = ["界面", "cli"]\nothers = false\n' > .git-cmt.toml
+  local keys want
+  for keys in 'Enter:cli' 'C-u =1 Enter:界面'; do
+    want=${keys#*:}
+    read -ra keys <<< "${keys%:*}"
+    stage_change
+    term_start 80 30
+    term_run
+    wait_for_proposal
+    answer "$Q_TYPE" =1
+    wait_for_screen $'[1] 界面\n[2] cli\n'"$Q_SCOPE"'cli'
+    press "${keys[@]}"
+    answer "$Q_SUBJECT" =s
+    answer_rest_empty
+    expect_exit 0
+    expect_commit "feat($want): s"
+  done
+}
+
+@test "a git too slow for the proposal: the scope question comes without it while the listing still runs, and that git is ended" {
+  commit_touching a.txt 'feat(core): a'
+  stage_change
+  # A git whose listing of the staged paths' history takes 30 s.
+  local slow="$BATS_TEST_TMPDIR/slow-bin"
+  mkdir -p "$slow"
+  printf '#!/bin/bash\nif [[ "$1" == log && "$*" == *" -- "* ]]; then echo $$ > %q; sleep 30; fi\nexec %q "$@"\n' \
+    "$BATS_TEST_TMPDIR/slow-pid" "$REAL_GIT" > "$slow/git"
+  chmod 755 "$slow/git"
+  CMT_ENV=("PATH=$slow:$PATH")
+  term_start 80 30
+  term_run
+  wait_until test -s "$BATS_TEST_TMPDIR/slow-pid"
+  answer "$Q_TYPE" =1
+  wait_for_screen "${Q_SCOPE% }"
+  # Asked while the listing runs, without the proposal.
+  local slow_pid
+  slow_pid=$(< "$BATS_TEST_TMPDIR/slow-pid")
+  kill -0 "$slow_pid"
+  answer "$Q_SCOPE" =part
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(part): s'
+  wait_until eval '! ps -o stat= -p "$slow_pid" | grep -qv "^Z"'
+}
+
+@test "through a pipe, or with stdout no terminal, nothing is proposed and the keys are read as typed" {
+  commit_touching a.txt 'feat(core): a'
+  stage_change
+  term_start 80 30
+  term_write_runner --pipe
+  term_line cmt
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ab
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(ab): s'
+}
+
 # --- Keys that are no text ---------------------------------------------------
 
 @test "function keys, Insert, Page Up/Down, unknown sequences and C-v insert nothing" {
