@@ -332,17 +332,26 @@ std::unique_ptr<LineSource> OpenEditorProposing(
     PackageScopesOf package_scopes_of) {
   std::vector<std::string> listed(convention.scopes.begin(),
                                   convention.scopes.end());
-  // Started once the editor is open, so only at a terminal; the scope
-  // question takes what it has handed over by then, and ends it.
+  // Started once the first question is on the screen, so only at a
+  // terminal; the scope question takes what it has handed over by then, and
+  // ends it. The editor owns it.
   auto work = std::make_shared<std::unique_ptr<BackgroundWork>>();
-  ProposalSource propose = [work]() -> ScopeProposal {
-    if (!*work) return {};
-    std::optional<std::string> bytes = (*work)->TakeIfDone();
-    work->reset();
-    if (!bytes) return {};
-    return DecodeProposal(*bytes).value_or(ScopeProposal{});
-  };
-  std::unique_ptr<LineSource> editor = OpenTerminalEditor(
+  ProposalSource propose{
+      .start =
+          [work, &convention, package_scopes_of = std::move(package_scopes_of)] {
+            *work = std::make_unique<BackgroundWork>(
+                [&convention, &package_scopes_of] {
+                  return WorkOutProposal(convention, package_scopes_of);
+                });
+          },
+      .take = [work]() -> ScopeProposal {
+        if (!*work) return {};
+        std::optional<std::string> bytes = (*work)->TakeIfDone();
+        work->reset();
+        if (!bytes) return {};
+        return DecodeProposal(*bytes).value_or(ScopeProposal{});
+      }};
+  return OpenTerminalEditor(
       TypeNames(convention),
       [listed = std::move(listed)] {
         constexpr int kCommits = 1000;
@@ -359,13 +368,6 @@ std::unique_ptr<LineSource> OpenEditorProposing(
         return scopes;
       },
       recall, std::move(propose));
-  if (editor) {
-    *work = std::make_unique<BackgroundWork>(
-        [&convention, &package_scopes_of] {
-          return WorkOutProposal(convention, package_scopes_of);
-        });
-  }
-  return editor;
 }
 
 int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,

@@ -100,7 +100,8 @@ using EditorOpener = std::unique_ptr<LineSource> (*)(
 /// The terminal editor, with the listed scopes and those of the last 1000
 /// commits, read on the first Tab at the scope question by a `git log` that
 /// may take 300 ms at most, and with a scope proposed from the staged paths
-/// (dialogue/proposal.h): as soon as the editor is open, a child process
+/// (dialogue/proposal.h): once the first question is on the screen, a child
+/// process
 /// (commit/background.h) lists them, asks `package_scopes_of` (when given)
 /// for the packages holding them and, when they lie in none, the last 1000
 /// commits that touched them for their subjects, and works out the

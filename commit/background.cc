@@ -21,9 +21,15 @@ void EndGroup(int /*signal*/) { kill(0, SIGKILL); }
 [[noreturn]] void RunChild(const std::function<std::string()>& work,
                            pid_t parent, int read_end, int write_end) {
   setpgid(0, 0);
+  // The tool's own handlers (a terminal editor's, say) are not the child's.
   struct sigaction action = {};
-  action.sa_handler = EndGroup;
   sigemptyset(&action.sa_mask);
+  action.sa_handler = SIG_DFL;
+  for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT,
+                     SIGWINCH, SIGPIPE}) {
+    sigaction(signal, &action, nullptr);
+  }
+  action.sa_handler = EndGroup;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
   sigset_t none;

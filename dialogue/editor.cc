@@ -164,6 +164,7 @@ int TerminalEditor::GetChar(EditLine* el, wchar_t* c) {
 // no whole key is left. Bytes read past the end of an answer stay for the
 // next question, so that a pasted block answers one question a line.
 int TerminalEditor::NextChar(wchar_t* c) {
+  if (propose_.start) std::exchange(propose_.start, nullptr)();
   TypeInProposal();
   KeepCursorOnCharacter();
   const EscapeFollowed escape_followed =
@@ -341,8 +342,8 @@ bool TerminalEditor::ReadAnswer(Question question, std::string_view text,
   if (ended_) return false;
   prompt_.assign(text);
   question_ = question;
-  if (question == Question::kScope && propose_) {
-    ScopeProposal proposal = std::exchange(propose_, nullptr)();
+  if (question == Question::kScope && propose_.take) {
+    ScopeProposal proposal = std::exchange(propose_.take, nullptr)();
     proposal_ = AsAnswer(std::move(proposal.text));
     first_scopes_ = std::move(proposal.first);
   }

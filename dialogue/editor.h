@@ -47,9 +47,14 @@ using ScopeSource = std::function<std::vector<std::string>()>;
 /// editor opens (so only at a terminal); it may write to the screen.
 using RecallSource = std::function<RecalledAnswers()>;
 
-/// Gives what the scope question starts with. Called once, when the scope
-/// question is first asked; it must not wait.
-using ProposalSource = std::function<ScopeProposal()>;
+/// What the scope question starts with: `start` is called once, as the
+/// editor first waits for a key (the first question is on the screen), to
+/// set the work going; `take` once, when the scope question is first asked,
+/// and must not wait. Either may be empty.
+struct ProposalSource {
+  std::function<void()> start;
+  std::function<ScopeProposal()> take;
+};
 
 /// Opens the editor when standard input and standard output are terminals,
 /// TERM is set, not empty and not "dumb", and the character type is UTF-8
@@ -61,13 +66,13 @@ using ProposalSource = std::function<ScopeProposal()>;
 /// walk through the answers given so far in this run.
 /// Tab completes `types` at the type question.
 /// The first time the scope question is asked, the text of what `propose`
-/// gives is typed in as the answer (on one line, without control
+/// takes is typed in as the answer (on one line, without control
 /// characters), to be edited as typed text is, unless keys typed ahead are
 /// waiting; Tab there offers the proposal's `first` scopes before those of
 /// `scopes`: the others only when none of those fits what was typed.
 [[nodiscard]] std::unique_ptr<LineSource> OpenTerminalEditor(
     std::vector<std::string> types, ScopeSource scopes,
-    const RecallSource& recall = nullptr, ProposalSource propose = nullptr);
+    const RecallSource& recall = nullptr, ProposalSource propose = {});
 
 }  // namespace gitcmt
 

@@ -30,10 +30,18 @@ teardown() {
 
 # --- Helpers of this file ----------------------------------------------------
 
-# stage_change: stages one more change, for one more commit.
+# stage_change: stages one more change, for one more commit: a new file,
+# which no commit touched before, so that no scope is proposed for it.
 stage_change() {
-  echo "change $RANDOM" >> a.txt
-  git add a.txt
+  CHANGES=$((${CHANGES:-0} + 1))
+  echo "change $CHANGES" > "change-$CHANGES.txt"
+  git add "change-$CHANGES.txt"
+}
+
+# stage_in FILE: stages one more change to FILE.
+stage_in() {
+  echo "change $RANDOM" >> "$1"
+  git add "$1"
 }
 
 # message_of SCOPE SUBJECT BODY BREAKING CLOSES: prints the message of a feat
@@ -644,8 +652,7 @@ commit_touching() {
   local file=$1 subject
   shift
   for subject in "$@"; do
-    echo "change $RANDOM" >> "$file"
-    git add "$file"
+    stage_in "$file"
     git commit -q -m "$subject"
   done
 }
@@ -668,7 +675,7 @@ wait_for_proposal() {
     'BSpace BSpace =de Enter:code' 'C-u =mine Enter:mine'; do
     want=${keys#*:}
     read -ra keys <<< "${keys%:*}"
-    stage_change
+    stage_in a.txt
     term_start 80 30
     term_run
     wait_for_proposal
@@ -685,7 +692,7 @@ wait_for_proposal() {
 @test "no proposal when the staged paths' history has no scope, or only ones the team does not allow" {
   commit_touching a.txt 'chore: a' 'Merge branch x'
   commit_touching b.txt 'feat(docs): a'
-  stage_change
+  stage_in a.txt
   term_start 80 30
   term_run
   wait_for_proposal
@@ -704,7 +711,7 @@ wait_for_proposal() {
   for keys in 'Enter:cli' 'C-u =1 Enter:界面'; do
     want=${keys#*:}
     read -ra keys <<< "${keys%:*}"
-    stage_change
+    stage_in a.txt
     term_start 80 30
     term_run
     wait_for_proposal
@@ -720,7 +727,7 @@ wait_for_proposal() {
 
 @test "a git too slow for the proposal: the scope question comes without it while the listing still runs, and that git is ended" {
   commit_touching a.txt 'feat(core): a'
-  stage_change
+  stage_in a.txt
   # A git whose listing of the staged paths' history takes 30 s.
   local slow="$BATS_TEST_TMPDIR/slow-bin"
   mkdir -p "$slow"
@@ -747,7 +754,7 @@ wait_for_proposal() {
 
 @test "through a pipe, or with stdout no terminal, nothing is proposed and the keys are read as typed" {
   commit_touching a.txt 'feat(core): a'
-  stage_change
+  stage_in a.txt
   term_start 80 30
   term_write_runner --pipe
   term_line cmt
