@@ -687,6 +687,35 @@ wait_for_proposal() {
     expect_exit 0
     expect_commit "feat($want): s"
   done
+
+  # From a subdirectory, for a path with a space and a "*" in its name.
+  mkdir sub
+  commit_touching 'sub/b c*.txt' 'fix(sub): a'
+  stage_in 'sub/b c*.txt'
+  term_start 80 30
+  term_line 'cd sub'
+  term_run
+  wait_for_proposal
+  answer "$Q_TYPE" =1
+  wait_for_screen $'\n'"$Q_SCOPE"'sub'
+  press Enter
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(sub): s'
+}
+
+@test "keys typed ahead answer the scope question as typed, with no proposal before them" {
+  commit_touching a.txt 'feat(core): a'
+  stage_in a.txt
+  term_start 80 30
+  term_run
+  wait_for_proposal
+  # In one write, as a paste is: all there before the scope question.
+  "${TMUX_CMD[@]}" set-buffer -b answers $'1\nui\ns\n\n\n\n'
+  "${TMUX_CMD[@]}" paste-buffer -b answers -t cmt
+  expect_exit 0
+  expect_commit 'feat(ui): s'
 }
 
 @test "no proposal when the staged paths' history has no scope, or only ones the team does not allow" {
@@ -749,6 +778,18 @@ wait_for_proposal() {
   answer_rest_empty
   expect_exit 0
   expect_commit 'feat(part): s'
+  wait_until eval '! ps -o stat= -p "$slow_pid" | grep -qv "^Z"'
+
+  # C-c at the type question: the tool ends by it, and so does that git.
+  rm "$BATS_TEST_TMPDIR/slow-pid"
+  stage_in a.txt
+  term_start 80 30
+  term_run
+  wait_until test -s "$BATS_TEST_TMPDIR/slow-pid"
+  slow_pid=$(< "$BATS_TEST_TMPDIR/slow-pid")
+  wait_for_screen "${Q_TYPE% }"
+  press C-c
+  expect_exit 130
   wait_until eval '! ps -o stat= -p "$slow_pid" | grep -qv "^Z"'
 }
 
