@@ -757,22 +757,24 @@ wait_for_proposal() {
 @test "a git too slow for the proposal: the scope question comes without it while the listing still runs, and that git is ended" {
   commit_touching a.txt 'feat(core): a'
   stage_in a.txt
-  # A git whose listing of the staged paths' history takes 30 s.
+  # A git whose listing of the staged paths' history takes 30 s, in a
+  # process of its own that outlives the git it was started by when only
+  # that is killed (as the timeout of a listing does), and whose number is
+  # slow-pid.
   local slow="$BATS_TEST_TMPDIR/slow-bin"
   mkdir -p "$slow"
-  printf '#!/bin/bash\nif [[ "$1" == log && "$*" == *" -- "* ]]; then echo $$ > %q; sleep 30; fi\nexec %q "$@"\n' \
+  printf '#!/bin/bash\nif [[ "$1" == log && "$*" == *" -- "* ]]; then sleep 30 & echo $! > %q; wait; fi\nexec %q "$@"\n' \
     "$BATS_TEST_TMPDIR/slow-pid" "$REAL_GIT" > "$slow/git"
   chmod 755 "$slow/git"
   CMT_ENV=("PATH=$slow:$PATH")
   term_start 80 30
   term_run
   wait_until test -s "$BATS_TEST_TMPDIR/slow-pid"
-  answer "$Q_TYPE" =1
-  wait_for_screen "${Q_SCOPE% }"
-  # Asked while the listing runs, without the proposal.
   local slow_pid
   slow_pid=$(< "$BATS_TEST_TMPDIR/slow-pid")
-  kill -0 "$slow_pid"
+  # The listing has started and takes longer than any wait of the test: the
+  # scope question comes without waiting for it, and without the proposal.
+  answer "$Q_TYPE" =1
   answer "$Q_SCOPE" =part
   answer "$Q_SUBJECT" =s
   answer_rest_empty
