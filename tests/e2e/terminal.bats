@@ -776,11 +776,13 @@ wait_for_proposal() {
   # scope question comes without waiting for it, and without the proposal.
   answer "$Q_TYPE" =1
   answer "$Q_SCOPE" =part
+  # Not needed any more, the listing is ended by the next question.
+  wait_for_screen "${Q_SUBJECT% }"
+  wait_until eval '! ps -o stat= -p "$slow_pid" | grep -qv "^Z"'
   answer "$Q_SUBJECT" =s
   answer_rest_empty
   expect_exit 0
   expect_commit 'feat(part): s'
-  wait_until eval '! ps -o stat= -p "$slow_pid" | grep -qv "^Z"'
 
   # C-c at the type question: the tool ends by it, and so does that git.
   rm "$BATS_TEST_TMPDIR/slow-pid"
