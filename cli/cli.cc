@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "check/run.h"
 #include "cli/author_config.h"
 #include "cli/console.h"
+#include "commit/background.h"
 #include "commit/commit.h"
 #include "commit/kept.h"
 #include "commit/signals.h"
@@ -19,6 +21,7 @@
 #include "convention/convention.h"
 #include "dialogue/complete.h"
 #include "dialogue/editor.h"
+#include "dialogue/proposal.h"
 #include "release/run.h"
 #include "release/version.h"
 #include "workspace/discover.h"
@@ -103,6 +106,25 @@ RecalledAnswers RecalledFrom(std::string_view kept,
   recalled[static_cast<size_t>(Question::kCloses)] =
       std::move(commit->Closes).value_or("");
   return recalled;
+}
+
+// The proposal for the scope question, encoded for the pipe it goes back
+// through: run in the child of `OpenEditorProposing`. git may take some
+// seconds at most for each listing; the dialogue does not wait for them.
+std::string WorkOutProposal(const Convention& convention,
+                            const PackageScopesOf& package_scopes_of) {
+  constexpr int kTimeoutMs = 5000;
+  constexpr int kCommits = 1000;
+  std::vector<std::string> paths =
+      SplitPaths(StagedPaths(kTimeoutMs).value_or(""));
+  if (paths.empty()) return EncodeProposal({});
+  std::vector<std::string> packages;
+  if (package_scopes_of) packages = package_scopes_of(paths);
+  std::string subjects;
+  if (NeedsHistory(packages)) {
+    subjects = SubjectsTouching(paths, kCommits, kTimeoutMs).value_or("");
+  }
+  return EncodeProposal(ProposeScope(packages, subjects, convention));
 }
 
 int InputEnded(std::ostream& out) {
@@ -311,8 +333,33 @@ void Author(std::ostream& out) {
 
 std::unique_ptr<LineSource> OpenEditorForRepository(
     const Convention& convention, const RecallSource& recall) {
+  return OpenEditorProposing(convention, recall, nullptr);
+}
+
+std::unique_ptr<LineSource> OpenEditorProposing(
+    const Convention& convention, const RecallSource& recall,
+    PackageScopesOf package_scopes_of) {
   std::vector<std::string> listed(convention.scopes.begin(),
                                   convention.scopes.end());
+  // Started once the first question is on the screen, so only at a
+  // terminal; the scope question takes what it has handed over by then, and
+  // ends it. The editor owns it.
+  auto work = std::make_shared<std::unique_ptr<BackgroundWork>>();
+  ProposalSource propose{
+      .start =
+          [work, &convention, package_scopes_of = std::move(package_scopes_of)] {
+            *work = std::make_unique<BackgroundWork>(
+                [&convention, &package_scopes_of] {
+                  return WorkOutProposal(convention, package_scopes_of);
+                });
+          },
+      .take = [work]() -> ScopeProposal {
+        if (!*work) return {};
+        std::optional<std::string> bytes = (*work)->TakeIfDone();
+        work->reset();
+        if (!bytes) return {};
+        return DecodeProposal(*bytes).value_or(ScopeProposal{});
+      }};
   return OpenTerminalEditor(
       TypeNames(convention),
       [listed = std::move(listed)] {
@@ -329,7 +376,7 @@ std::unique_ptr<LineSource> OpenEditorForRepository(
         }
         return scopes;
       },
-      recall);
+      recall, std::move(propose));
 }
 
 int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,

@@ -108,4 +108,33 @@ std::optional<std::string> RecentSubjects(int count, int timeout_ms) {
   return std::move(run.output);
 }
 
+std::optional<std::string> StagedPaths(int timeout_ms) {
+  constexpr int kLingerMs = 50;
+  RunResult run = RunGit({"diff", "--cached", "--name-only", "-z",
+                          "--no-renames", "--no-ext-diff"},
+                         kLingerMs, timeout_ms);
+  if (run.failure || run.signal != 0 || run.status != 0) return std::nullopt;
+  return std::move(run.output);
+}
+
+std::optional<std::string> SubjectsTouching(
+    const std::vector<std::string>& paths, int count, int timeout_ms) {
+  constexpr int kLingerMs = 50;
+  // The paths are the top's (`diff --name-only` prints them so from any
+  // directory), and any "*" or ":" in them is the file's own.
+  constexpr std::string_view kMagic = ":(top,literal)";
+  size_t bytes = 0;
+  for (const std::string& path : paths) bytes += path.size() + 1;
+  if (paths.empty() || bytes > kMostPathBytes) return std::nullopt;
+  std::vector<std::string> args = {"log", "--no-show-signature",
+                                   "--format=%s", "-n", std::to_string(count),
+                                   "--"};
+  for (const std::string& path : paths) {
+    args.push_back(std::string(kMagic) + path);
+  }
+  RunResult run = RunGit(args, kLingerMs, timeout_ms);
+  if (run.failure || run.signal != 0 || run.status != 0) return std::nullopt;
+  return std::move(run.output);
+}
+
 }  // namespace gitcmt

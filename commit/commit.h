@@ -21,6 +21,7 @@
 #ifndef COMMIT_COMMIT_H_
 #define COMMIT_COMMIT_H_
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -91,6 +92,24 @@ struct GitResult {
 /// commits), or has not ended within `timeout_ms` milliseconds.
 [[nodiscard]] std::optional<std::string> RecentSubjects(int count,
                                                         int timeout_ms);
+
+/// Returns what `git diff --cached --name-only -z` prints: the paths of the
+/// staged changes, relative to the top of the work tree, each ended by a NUL
+/// byte. No value when git cannot be found or run, fails, or has not ended
+/// within `timeout_ms` milliseconds.
+[[nodiscard]] std::optional<std::string> StagedPaths(int timeout_ms);
+
+/// The most bytes of paths that `SubjectsTouching` puts on git's command
+/// line.
+inline constexpr size_t kMostPathBytes = 64 * 1024;
+
+/// Returns the subjects of the `count` most recent commits that touched any
+/// of `paths` (relative to the top of the work tree, taken literally), one
+/// per line, as `git log --format=%s -- PATHS` prints them from the top of
+/// the work tree. No value when there are no paths or more than
+/// `kMostPathBytes` of them, or when git fails as for `RecentSubjects`.
+[[nodiscard]] std::optional<std::string> SubjectsTouching(
+    const std::vector<std::string>& paths, int count, int timeout_ms);
 
 }  // namespace gitcmt
 

@@ -60,6 +60,14 @@ std::vector<std::string> Matches(std::span<const std::string> candidates,
   return matches;
 }
 
+std::vector<std::string> MatchesFirstOf(
+    std::span<const std::string> first,
+    std::span<const std::string> candidates, std::string_view prefix) {
+  std::vector<std::string> matches = Matches(first, prefix);
+  if (matches.empty()) matches = Matches(candidates, prefix);
+  return matches;
+}
+
 std::string CommonPrefix(std::span<const std::string> matches) {
   if (matches.empty()) return {};
   std::string_view common = matches.front();

@@ -97,5 +97,25 @@ TEST(Completion, ListsInColumnsTopToBottom) {
             "chore\ndocs\nfeat\nfix\nrefactor\n");
 }
 
+TEST(MatchesFirstOf, OffersThePackagesOfTheStagedChangesFirst) {
+  const Strings packages = {"vite", "create-vite", "plugin-legacy"};
+  const Strings all = {"ui", "vite", "deps", "create-vite", "vitest", "core"};
+  struct Case {
+    std::string prefix;
+    Strings first;
+    Strings want;
+  };
+  const Case cases[] = {
+      {"", packages, {"create-vite", "plugin-legacy", "vite"}},
+      {"vi", packages, {"vite"}},  // not vitest: a package fits
+      {"d", packages, {"deps"}},   // no package fits: the others
+      {"x", packages, {}},
+      {"vi", {}, {"vite", "vitest"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesFirstOf(c.first, all, c.prefix), c.want) << c.prefix;
+  }
+}
+
 }  // namespace
 }  // namespace gitcmt

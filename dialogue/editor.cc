@@ -70,7 +70,8 @@ int WaitForInput(int milliseconds) {
 class TerminalEditor : public LineSource {
  public:
   TerminalEditor(std::vector<std::string> types, ScopeSource scopes,
-                 RecalledAnswers recalled, FILE* errors);
+                 RecalledAnswers recalled, ProposalSource propose,
+                 FILE* errors);
   ~TerminalEditor() override;
   TerminalEditor(const TerminalEditor&) = delete;
   TerminalEditor& operator=(const TerminalEditor&) = delete;
@@ -86,6 +87,7 @@ class TerminalEditor : public LineSource {
   static unsigned char Complete(EditLine* el, int key);
 
   void FillHistory();
+  void TypeInProposal();
   int NextChar(wchar_t* c);
   void KeepCursorOnCharacter();
   void DrawAgain();
@@ -102,6 +104,9 @@ class TerminalEditor : public LineSource {
   RecalledAnswers recalled_;
   std::vector<std::string> answers_;  // of this run, oldest first
   std::optional<std::vector<std::string>> scope_candidates_;
+  ProposalSource propose_;
+  std::vector<std::string> first_scopes_;  // offered before the others
+  std::string proposal_;  // typed in at the next question's first key
   std::vector<std::string> type_candidates_;
   std::string bytes_;    // read from the terminal, not yet keys
   std::u32string keys_;  // decoded, not yet handed to the editor
@@ -112,11 +117,12 @@ class TerminalEditor : public LineSource {
 
 TerminalEditor::TerminalEditor(std::vector<std::string> types,
                                ScopeSource scopes, RecalledAnswers recalled,
-                               FILE* errors)
+                               ProposalSource propose, FILE* errors)
     : el_(el_init("git-cmt", stdin, stdout, errors)),
       history_(history_init()),
       errors_(errors),
       scopes_(std::move(scopes)),
+      propose_(std::move(propose)),
       type_candidates_(std::move(types)) {
   // An empty answer is kept too: the first Up brings it back as it is (the
   // line stays empty), so that Up and Enter at every question give again
@@ -158,6 +164,8 @@ int TerminalEditor::GetChar(EditLine* el, wchar_t* c) {
 // no whole key is left. Bytes read past the end of an answer stay for the
 // next question, so that a pasted block answers one question a line.
 int TerminalEditor::NextChar(wchar_t* c) {
+  if (propose_.start) std::exchange(propose_.start, nullptr)();
+  TypeInProposal();
   KeepCursorOnCharacter();
   const EscapeFollowed escape_followed =
       InViMode(el_) ? EscapeFollowed::kTwoKeys : EscapeFollowed::kAltKey;
@@ -206,6 +214,18 @@ int TerminalEditor::NextChar(wchar_t* c) {
       return n == 0 ? 0 : -1;
     }
   }
+}
+
+// Types the proposal in, once the question is drawn, as the answer to edit:
+// its characters are handed to the editor as keys, as if typed. Not over
+// keys typed ahead, which answer as they were typed.
+void TerminalEditor::TypeInProposal() {
+  if (proposal_.empty()) return;
+  const std::wstring text = Widen(std::exchange(proposal_, {}));
+  if (!bytes_.empty() || next_key_ < keys_.size()) return;
+  if (WaitForInput(0) != 0) return;
+  keys_.assign(text.begin(), text.end());
+  next_key_ = 0;
 }
 
 // A command of libedit's own that moves by wide characters (vi's w, b, e,
@@ -285,7 +305,10 @@ unsigned char TerminalEditor::Complete(EditLine* el, int /*key*/) {
   if (candidates == nullptr) return CC_NORM;
   const LineInfoW* line = el_wline(el);
   const std::string typed = Narrow(line->buffer, line->cursor);
-  const std::vector<std::string> matches = Matches(*candidates, typed);
+  const std::vector<std::string> matches =
+      self.question_ == Question::kScope
+          ? MatchesFirstOf(self.first_scopes_, *candidates, typed)
+          : Matches(*candidates, typed);
   if (matches.empty()) return CC_ERROR;
   const std::string common = CommonPrefix(matches);
   if (common.size() > typed.size()) {
@@ -319,6 +342,11 @@ bool TerminalEditor::ReadAnswer(Question question, std::string_view text,
   if (ended_) return false;
   prompt_.assign(text);
   question_ = question;
+  if (question == Question::kScope && propose_.take) {
+    ScopeProposal proposal = std::exchange(propose_.take, nullptr)();
+    proposal_ = AsAnswer(std::move(proposal.text));
+    first_scopes_ = std::move(proposal.first);
+  }
   FillHistory();
   int count = 0;
   const char* got;
@@ -363,7 +391,8 @@ bool TerminalEditor::ReadAnswer(Question question, std::string_view text,
 
 std::unique_ptr<LineSource> OpenTerminalEditor(std::vector<std::string> types,
                                                ScopeSource scopes,
-                                               const RecallSource& recall) {
+                                               const RecallSource& recall,
+                                               ProposalSource propose) {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return nullptr;
   if (!UsableTerm()) return nullptr;
   if (!SaveFoundMode()) return nullptr;
@@ -375,7 +404,8 @@ std::unique_ptr<LineSource> OpenTerminalEditor(std::vector<std::string> types,
   RecalledAnswers recalled;
   if (recall) recalled = recall();
   return std::make_unique<TerminalEditor>(std::move(types), std::move(scopes),
-                                          std::move(recalled), errors);
+                                          std::move(recalled),
+                                          std::move(propose), errors);
 }
 
 }  // namespace gitcmt

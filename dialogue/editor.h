@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "dialogue/proposal.h"
 
 namespace gitcmt {
 
@@ -46,6 +47,15 @@ using ScopeSource = std::function<std::vector<std::string>()>;
 /// editor opens (so only at a terminal); it may write to the screen.
 using RecallSource = std::function<RecalledAnswers()>;
 
+/// What the scope question starts with: `start` is called once, as the
+/// editor first waits for a key (the first question is on the screen), to
+/// set the work going; `take` once, when the scope question is first asked,
+/// and must not wait. Either may be empty.
+struct ProposalSource {
+  std::function<void()> start;
+  std::function<ScopeProposal()> take;
+};
+
 /// Opens the editor when standard input and standard output are terminals,
 /// TERM is set, not empty and not "dumb", and the character type is UTF-8
 /// (the environment's, or else C.UTF-8). Returns nullptr otherwise, without
@@ -55,9 +65,14 @@ using RecallSource = std::function<RecalledAnswers()>;
 /// an empty one too, which leaves the line empty; the next ones, and Down,
 /// walk through the answers given so far in this run.
 /// Tab completes `types` at the type question.
+/// The first time the scope question is asked, the text of what `propose`
+/// takes is typed in as the answer (on one line, without control
+/// characters), to be edited as typed text is, unless keys typed ahead are
+/// waiting; Tab there offers the proposal's `first` scopes before those of
+/// `scopes`: the others only when none of those fits what was typed.
 [[nodiscard]] std::unique_ptr<LineSource> OpenTerminalEditor(
     std::vector<std::string> types, ScopeSource scopes,
-    const RecallSource& recall = nullptr);
+    const RecallSource& recall = nullptr, ProposalSource propose = {});
 
 }  // namespace gitcmt
 

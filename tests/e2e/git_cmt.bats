@@ -42,6 +42,21 @@ teardown() {
   expect_bytes "$ERR" ""
 }
 
+@test "through a pipe the dialogue's bytes stay the same when the staged paths' history has a scope to propose, and git runs only for the commit" {
+  git commit -q -m 'feat(core): a'
+  echo 'second line' >> a.txt
+  git add a.txt
+  use_fake_git
+  export FAKE_GIT_DO='printf "%s\n" "$*" >> "$FAKE_GIT_LOG.all"; echo "fake git ran"'
+  run_cmt_pipe "$ALL_ANSWERS"
+  expect_status 0
+  expect_bytes "$OUT" "${DIALOGUE}fake git ran
+"
+  expect_bytes "$ERR" ""
+  [[ $(wc -l < "$FAKE_GIT_LOG.all") == 1 ]]
+  [[ $(< "$FAKE_GIT_LOG.all") == "commit -F "* ]]
+}
+
 # bats test_tags=ordinary
 @test "CRLF line ends and Unicode spaces around answers are trimmed, inner spaces kept" {
   run_cmt $'1\r\n'"$IDEO ui$IDEO"$'\r\n'$'keep  two  spaces \r\n\tbody  with'"$IDEO"$'gap\r\n \r\n\r\n'

@@ -30,10 +30,18 @@ teardown() {
 
 # --- Helpers of this file ----------------------------------------------------
 
-# stage_change: stages one more change, for one more commit.
+# stage_change: stages one more change, for one more commit: a new file,
+# which no commit touched before, so that no scope is proposed for it.
 stage_change() {
-  echo "change $RANDOM" >> a.txt
-  git add a.txt
+  CHANGES=$((${CHANGES:-0} + 1))
+  echo "change $CHANGES" > "change-$CHANGES.txt"
+  git add "change-$CHANGES.txt"
+}
+
+# stage_in FILE: stages one more change to FILE.
+stage_in() {
+  echo "change $RANDOM" >> "$1"
+  git add "$1"
 }
 
 # message_of SCOPE SUBJECT BODY BREAKING CLOSES: prints the message of a feat
@@ -635,6 +643,172 @@ answer_scope_with_tabs_for_nothing() {
   wait_for_screen "$Q_SCOPE"'part'
   [[ $(git rev-list --count HEAD) == 3 ]]
   expect_no_message_file
+}
+
+# --- The proposed scope ------------------------------------------------------
+
+# commit_touching FILE SUBJECT...: one commit per SUBJECT, each changing FILE.
+commit_touching() {
+  local file=$1 subject
+  shift
+  for subject in "$@"; do
+    stage_in "$file"
+    git commit -q -m "$subject"
+  done
+}
+
+# wait_for_proposal: waits until the tool's helper that works out the
+# proposal has ended (all the tool's children are gone or zombies), so that
+# the scope question finds the proposal ready.
+wait_for_proposal() {
+  wait_for_screen "${Q_TYPE% }"
+  wait_for_pid
+  wait_until eval '! ps -o stat= --ppid "$TOOL_PID" | grep -qv "^Z"'
+}
+
+@test "the scope question starts with the scope the staged paths' history used most: Enter takes it, editing keys edit it, C-u clears it" {
+  commit_touching a.txt 'feat(core): a' 'fix(ui): b' 'fix(core): c' 'chore: d'
+  # Another path's history, which is not the staged one's.
+  commit_touching b.txt 'feat(docs): a' 'fix(docs): b' 'fix(docs): c'
+  local keys want
+  for keys in 'Enter:core' 'Home =my- Enter:my-core' \
+    'BSpace BSpace =de Enter:code' 'C-u =mine Enter:mine'; do
+    want=${keys#*:}
+    read -ra keys <<< "${keys%:*}"
+    stage_in a.txt
+    term_start 80 30
+    term_run
+    wait_for_proposal
+    answer "$Q_TYPE" =1
+    wait_for_screen $'\n'"$Q_SCOPE"'core'
+    press "${keys[@]}"
+    answer "$Q_SUBJECT" =s
+    answer_rest_empty
+    expect_exit 0
+    expect_commit "feat($want): s"
+  done
+
+  # From a subdirectory, for a path with a space and a "*" in its name.
+  mkdir sub
+  commit_touching 'sub/b c*.txt' 'fix(sub): a'
+  stage_in 'sub/b c*.txt'
+  term_start 80 30
+  term_line 'cd sub'
+  term_run
+  wait_for_proposal
+  answer "$Q_TYPE" =1
+  wait_for_screen $'\n'"$Q_SCOPE"'sub'
+  press Enter
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(sub): s'
+}
+
+@test "keys typed ahead answer the scope question as typed, with no proposal before them" {
+  commit_touching a.txt 'feat(core): a'
+  stage_in a.txt
+  term_start 80 30
+  term_run
+  wait_for_proposal
+  # In one write, as a paste is: all there before the scope question.
+  "${TMUX_CMD[@]}" set-buffer -b answers $'1\nui\ns\n\n\n\n'
+  "${TMUX_CMD[@]}" paste-buffer -b answers -t cmt
+  expect_exit 0
+  expect_commit 'feat(ui): s'
+}
+
+@test "no proposal when the staged paths' history has no scope, or only ones the team does not allow" {
+  commit_touching a.txt 'chore: a' 'Merge branch x'
+  commit_touching b.txt 'feat(docs): a'
+  stage_in a.txt
+  term_start 80 30
+  term_run
+  wait_for_proposal
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =part
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(part): s'
+
+  # The team's listed scopes keep their numbers; a scope it does not allow
+  # is not proposed, an allowed one is, and a number still chooses.
+  commit_touching a.txt 'fix(core): a' 'fix(core): b' 'fix(cli): c'
+  printf '[scope]\nvalues = ["界面", "cli"]\nothers = false\n' > .git-cmt.toml
+  local keys want
+  for keys in 'Enter:cli' 'C-u =1 Enter:界面'; do
+    want=${keys#*:}
+    read -ra keys <<< "${keys%:*}"
+    stage_in a.txt
+    term_start 80 30
+    term_run
+    wait_for_proposal
+    answer "$Q_TYPE" =1
+    wait_for_screen $'[1] 界面\n[2] cli\n'"$Q_SCOPE"'cli'
+    press "${keys[@]}"
+    answer "$Q_SUBJECT" =s
+    answer_rest_empty
+    expect_exit 0
+    expect_commit "feat($want): s"
+  done
+}
+
+@test "a git too slow for the proposal: the scope question comes without it while the listing still runs, and that git is ended" {
+  commit_touching a.txt 'feat(core): a'
+  stage_in a.txt
+  # A git whose listing of the staged paths' history takes 30 s, in a
+  # process of its own that outlives the git it was started by when only
+  # that is killed (as the timeout of a listing does), and whose number is
+  # slow-pid.
+  local slow="$BATS_TEST_TMPDIR/slow-bin"
+  mkdir -p "$slow"
+  printf '#!/bin/bash\nif [[ "$1" == log && "$*" == *" -- "* ]]; then sleep 30 & echo $! > %q; wait; fi\nexec %q "$@"\n' \
+    "$BATS_TEST_TMPDIR/slow-pid" "$REAL_GIT" > "$slow/git"
+  chmod 755 "$slow/git"
+  CMT_ENV=("PATH=$slow:$PATH")
+  term_start 80 30
+  term_run
+  wait_until test -s "$BATS_TEST_TMPDIR/slow-pid"
+  local slow_pid
+  slow_pid=$(< "$BATS_TEST_TMPDIR/slow-pid")
+  # The listing has started and takes longer than any wait of the test: the
+  # scope question comes without waiting for it, and without the proposal.
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =part
+  # Not needed any more, the listing is ended by the next question.
+  wait_for_screen "${Q_SUBJECT% }"
+  wait_until eval '! ps -o stat= -p "$slow_pid" | grep -qv "^Z"'
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(part): s'
+
+  # C-c at the type question: the tool ends by it, and so does that git.
+  rm "$BATS_TEST_TMPDIR/slow-pid"
+  stage_in a.txt
+  term_start 80 30
+  term_run
+  wait_until test -s "$BATS_TEST_TMPDIR/slow-pid"
+  slow_pid=$(< "$BATS_TEST_TMPDIR/slow-pid")
+  wait_for_screen "${Q_TYPE% }"
+  press C-c
+  expect_exit 130
+  wait_until eval '! ps -o stat= -p "$slow_pid" | grep -qv "^Z"'
+}
+
+@test "through a pipe, or with stdout no terminal, nothing is proposed and the keys are read as typed" {
+  commit_touching a.txt 'feat(core): a'
+  stage_in a.txt
+  term_start 80 30
+  term_write_runner --pipe
+  term_line cmt
+  answer "$Q_TYPE" =1
+  answer "$Q_SCOPE" =ab
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(ab): s'
 }
 
 # --- Keys that are no text ---------------------------------------------------
