@@ -20,7 +20,8 @@
 namespace {
 
 std::unique_ptr<gitcmt::LineSource> OpenWithoutProposal(
-    const gitcmt::Convention& convention, const gitcmt::RecallSource& recall) {
+    const gitcmt::Convention& convention, const gitcmt::RecallSource& recall,
+    gitcmt::PackageScopesOf /*package_scopes_of*/) {
   return gitcmt::OpenTerminalEditor(gitcmt::TypeNames(convention), nullptr,
                                     recall);
 }
@@ -40,7 +41,7 @@ int main(int argc, char* argv[]) {
   gitcmt::FdOstream out(STDOUT_FILENO);
   gitcmt::FdOstream err(STDERR_FILENO);
   const char* const args[] = {"git-cmt", nullptr};
-  return gitcmt::Run(1, args, reader, out, err,
-                     with ? &gitcmt::OpenEditorForRepository
-                          : &OpenWithoutProposal);
+  return gitcmt::Run(
+      1, args, reader, out, err,
+      with ? &gitcmt::OpenEditorForRepository : &OpenWithoutProposal);
 }

@@ -109,7 +109,7 @@ RecalledAnswers RecalledFrom(std::string_view kept,
 }
 
 // The proposal for the scope question, encoded for the pipe it goes back
-// through: run in the child of `OpenEditorProposing`. git may take some
+// through: run in the child of `OpenEditorForRepository`. git may take some
 // seconds at most for each listing; the dialogue does not wait for them.
 std::string WorkOutProposal(const Convention& convention,
                             const PackageScopesOf& package_scopes_of) {
@@ -332,11 +332,6 @@ void Author(std::ostream& out) {
 }
 
 std::unique_ptr<LineSource> OpenEditorForRepository(
-    const Convention& convention, const RecallSource& recall) {
-  return OpenEditorProposing(convention, recall, nullptr);
-}
-
-std::unique_ptr<LineSource> OpenEditorProposing(
     const Convention& convention, const RecallSource& recall,
     PackageScopesOf package_scopes_of) {
   std::vector<std::string> listed(convention.scopes.begin(),
@@ -347,7 +342,8 @@ std::unique_ptr<LineSource> OpenEditorProposing(
   auto work = std::make_shared<std::unique_ptr<BackgroundWork>>();
   ProposalSource propose{
       .start =
-          [work, &convention, package_scopes_of = std::move(package_scopes_of)] {
+          [work, &convention,
+           package_scopes_of = std::move(package_scopes_of)] {
             *work = std::make_unique<BackgroundWork>(
                 [&convention, &package_scopes_of] {
                   return WorkOutProposal(convention, package_scopes_of);
@@ -457,8 +453,18 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
       WriteLine(out, kKeptHint);
       return RecalledFrom(*kept, convention);
     };
+    // The child that works out the proposal has its own copy of the
+    // workspace, read above.
+    PackageScopesOf package_scopes_of = nullptr;
+    if (!workspace.empty()) {
+      package_scopes_of = [&workspace](std::span<const std::string> paths) {
+        return workspace.ScopesHolding(paths);
+      };
+    }
     std::unique_ptr<LineSource> editor =
-        open_editor != nullptr ? open_editor(convention, recall) : nullptr;
+        open_editor != nullptr
+            ? open_editor(convention, recall, std::move(package_scopes_of))
+            : nullptr;
     at_terminal = editor != nullptr;
     LineSource& answers = editor ? *editor : static_cast<LineSource&>(in);
     const CommitType* type = InputType(answers, out, convention);

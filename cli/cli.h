@@ -90,25 +90,24 @@ void Author(std::ostream& out);
 /// repository of the current directory, and whose Up brings back first what
 /// `recall` gives, called only when the editor opens; nullptr when no
 /// terminal editor can be used.
+/// `package_scopes_of` gives the scopes of the workspace's packages that
+/// hold given paths (nullptr without a workspace).
 using EditorOpener = std::unique_ptr<LineSource> (*)(
-    const Convention& convention, const RecallSource& recall);
+    const Convention& convention, const RecallSource& recall,
+    PackageScopesOf package_scopes_of);
 
-/// The `EditorOpener` of the tool: `OpenEditorProposing` without packages.
+/// The `EditorOpener` of the tool: the terminal editor, with the listed scopes
+/// and those of the last 1000 commits, read on the first Tab at the scope
+/// question by a `git log` that may take 300 ms at most, and with a scope
+/// proposed from the staged paths (dialogue/proposal.h): once the first
+/// question is on the screen, a child process (commit/background.h) lists them,
+/// asks `package_scopes_of` (when given) for the packages holding them and,
+/// when they lie in none, the last 1000 commits that touched them for their
+/// subjects, and works out the proposal. The scope question takes it when the
+/// child has handed it over by then, and else asks without it; either way the
+/// child is ended there, or when the editor goes. No child is started without a
+/// terminal editor.
 [[nodiscard]] std::unique_ptr<LineSource> OpenEditorForRepository(
-    const Convention& convention, const RecallSource& recall);
-
-/// The terminal editor, with the listed scopes and those of the last 1000
-/// commits, read on the first Tab at the scope question by a `git log` that
-/// may take 300 ms at most, and with a scope proposed from the staged paths
-/// (dialogue/proposal.h): once the first question is on the screen, a child
-/// process
-/// (commit/background.h) lists them, asks `package_scopes_of` (when given)
-/// for the packages holding them and, when they lie in none, the last 1000
-/// commits that touched them for their subjects, and works out the
-/// proposal. The scope question takes it when the child has handed it over
-/// by then, and else asks without it; either way the child is ended there,
-/// or when the editor goes. No child is started without a terminal editor.
-[[nodiscard]] std::unique_ptr<LineSource> OpenEditorProposing(
     const Convention& convention, const RecallSource& recall,
     PackageScopesOf package_scopes_of);
 

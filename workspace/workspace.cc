@@ -49,6 +49,19 @@ std::string DefaultScope(std::string_view name) {
   return std::string(name);
 }
 
+std::vector<std::string> Workspace::ScopesHolding(
+    std::span<const std::string> paths) const {
+  std::vector<bool> holds(packages_.size());
+  for (const std::string& path : paths) {
+    if (const Package* owner = Owner(path)) holds[IndexOf(*owner)] = true;
+  }
+  std::vector<std::string> scopes;
+  for (size_t i = 0; i < packages_.size(); ++i) {
+    if (holds[i]) scopes.push_back(packages_[i].scope);
+  }
+  return scopes;
+}
+
 const Package* Workspace::Owner(std::string_view path) const {
   if (!indexes_) return nullptr;
   const auto& by_path = indexes_->by_path;

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -96,6 +97,11 @@ class Workspace {
   /// for a path under no package. Takes time in the number of `path`'s
   /// parts, not of packages.
   [[nodiscard]] const Package* Owner(std::string_view path) const;
+  /// The scopes of the packages holding `paths` (each as `Owner` takes
+  /// it), each once, in the packages' order; a path under no package adds
+  /// nothing.
+  [[nodiscard]] std::vector<std::string> ScopesHolding(
+      std::span<const std::string> paths) const;
   /// The package that `scope` names, or nullptr.
   [[nodiscard]] const Package* ByScope(std::string_view scope) const;
   /// The package named `name`, or nullptr.

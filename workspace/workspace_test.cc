@@ -55,6 +55,14 @@ TEST(WorkspaceTest, TheLongestPackagePathHoldingAPathOwnsIt) {
     const Package* owner = workspace.Owner(c.path);
     EXPECT_EQ(owner == nullptr ? "" : owner->name, c.owner) << c.path;
   }
+  // The scopes of the packages holding some paths: each once, in the
+  // packages' order (by path), none for a path under no package.
+  const std::vector<std::string> paths = {
+      "packages/apple/a.ts", "README.md", "packages/app/plugins/x/b.ts",
+      "packages/apple/c.ts"};
+  EXPECT_EQ(workspace.ScopesHolding(paths),
+            (std::vector<std::string>{"x", "apple"}));
+  EXPECT_TRUE(workspace.ScopesHolding({}).empty());
 }
 
 TEST(WorkspaceTest, PackagesAreOrderedByPathAndFoundByScopeAndName) {

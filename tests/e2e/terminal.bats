@@ -705,6 +705,43 @@ wait_for_proposal() {
   expect_commit 'feat(sub): s'
 }
 
+@test "in a workspace the scope question starts with the staged package's scope; with two packages staged, Tab offers their scopes first" {
+  printf 'packages:\n  - "packages/*"\n' > pnpm-workspace.yaml
+  local name
+  for name in core ui web; do
+    mkdir -p "packages/$name"
+    printf '{"name": "@org/%s"}\n' "$name" > "packages/$name/package.json"
+  done
+  git add pnpm-workspace.yaml packages
+  git commit -q -m 'chore: the workspace'
+  stage_in packages/ui/a.txt
+  term_start 80 30
+  term_run
+  wait_for_proposal
+  answer "$Q_TYPE" =1
+  wait_for_screen $'\n'"$Q_SCOPE"'ui'
+  press Enter
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(ui): s'
+
+  stage_in packages/ui/a.txt
+  stage_in packages/core/b.txt
+  term_start 80 30
+  term_run
+  wait_for_proposal
+  answer "$Q_TYPE" =1
+  wait_for_screen $'[3] web\n'"${Q_SCOPE% }"
+  press Tab
+  wait_for_screen $'\ncore  ui\n'"${Q_SCOPE% }"
+  press =u Tab Enter
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(ui): s'
+}
+
 @test "keys typed ahead answer the scope question as typed, with no proposal before them" {
   commit_touching a.txt 'feat(core): a'
   stage_in a.txt
