@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// JSON goes through RapidJSON's document, TOML through toml++'s table, YAML
+// JSON goes through RapidJSON's reader, TOML through toml++'s table, YAML
 // through libyaml's document: each file is small, and read whole.
 #include "workspace/manifest.h"
 
@@ -7,7 +7,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/text.h"
 #include "convention/rules.h"
@@ -17,8 +19,8 @@
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wdeprecated-declarations"
 #endif
-#include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
@@ -53,44 +55,115 @@ void AddGlob(std::string_view glob, WorkspaceGlobs& globs) {
   }
 }
 
-// The member `key` of the object `object`, or nullptr. (RapidJSON's
-// member iterators compare ambiguously in C++20: HasMember keeps that
-// inside its header.)
-const rapidjson::Value* Member(const rapidjson::Value& object,
-                               const char* key) {
-  return object.HasMember(key) ? &object[key] : nullptr;
-}
+// Reads a package.json's name, its "private" and its workspaces' globs as
+// RapidJSON's reader hands out the values. (Its document would do too, but
+// in RapidJSON 1.1.0 the first value it stacks adds to a null pointer.)
+class PackageJsonReader
+    : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>,
+                                          PackageJsonReader> {
+ public:
+  static constexpr size_t kDeepest = 1000;
+
+  explicit PackageJsonReader(Manifest& manifest) : manifest_(manifest) {}
+
+  bool StartObject() { return Enter(true); }
+  bool StartArray() {
+    // "workspaces": [...], or "workspaces": {"packages": [...]}.
+    if (InWorkspaces(frames_.size())) manifest_.workspace = true;
+    return Enter(false);
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    frames_.back().key.assign(text, length);
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType /*members*/) { return Leave(); }
+  bool EndArray(rapidjson::SizeType /*elements*/) { return Leave(); }
+  bool String(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    const std::string_view value(text, length);
+    if (AtTop("name")) {
+      manifest_.name = value;
+    } else if (!frames_.empty() && !frames_.back().object &&
+               InWorkspaces(frames_.size() - 1)) {
+      AddGlob(value, manifest_.globs);
+    }
+    return true;
+  }
+  bool Bool(bool value) {
+    if (AtTop("private")) manifest_.is_private = value;
+    return true;
+  }
+  static bool RawNumber(const char* /*text*/, rapidjson::SizeType /*length*/,
+                        bool /*copy*/) {
+    return true;
+  }
+  static bool Default() { return true; }
+
+  [[nodiscard]] bool too_deep() const { return too_deep_; }
+
+ private:
+  struct Frame {
+    bool object;
+    std::string key;
+  };
+
+  bool Enter(bool object) {
+    if (frames_.size() >= kDeepest) {
+      too_deep_ = true;
+      return false;
+    }
+    frames_.push_back({.object = object, .key = {}});
+    return true;
+  }
+  bool Leave() {
+    frames_.pop_back();
+    return true;
+  }
+  // Whether the value now read is the top object's member `key`.
+  [[nodiscard]] bool AtTop(std::string_view key) const {
+    return frames_.size() == 1 && frames_[0].object && frames_[0].key == key;
+  }
+  // Whether the first `depth` frames lead to the list of globs: the top
+  // object's "workspaces", or that object's "packages".
+  [[nodiscard]] bool InWorkspaces(size_t depth) const {
+    if (depth == 1) return frames_[0].object && frames_[0].key == "workspaces";
+    return depth == 2 && frames_[0].object && frames_[0].key == "workspaces" &&
+           frames_[1].object && frames_[1].key == "packages";
+  }
+
+  Manifest& manifest_;
+  std::vector<Frame> frames_;
+  bool too_deep_ = false;
+};
 
 ManifestOrFailure ReadPackageJson(std::string_view text,
                                   std::string_view shown) {
-  rapidjson::Document document;
-  document.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(),
-                                                        text.size());
-  if (document.HasParseError()) {
-    const auto [line, column] = LineAndColumn(text, document.GetErrorOffset());
-    return Diagnostic(
-        shown, line, column,
-        std::string("不是有效的 JSON：") +
-            rapidjson::GetParseError_En(document.GetParseError()));
-  }
+  // Read in place, in a copy: the reader's text ends at a NUL byte, which
+  // JSON never holds, and its check of UTF-8 takes the whole sequence that
+  // a lead byte announces: three more NUL bytes keep it inside the copy.
+  std::string copy(text);
+  copy.append(3, '\0');
   Manifest manifest;
-  if (!document.IsObject()) return manifest;
-  if (const rapidjson::Value* name = Member(document, "name");
-      name != nullptr && name->IsString()) {
-    manifest.name.assign(name->GetString(), name->GetStringLength());
-  }
-  if (const rapidjson::Value* hidden = Member(document, "private");
-      hidden != nullptr && hidden->IsBool()) {
-    manifest.is_private = hidden->GetBool();
-  }
-  const rapidjson::Value* list = Member(document, "workspaces");
-  if (list != nullptr && list->IsObject()) list = Member(*list, "packages");
-  if (list == nullptr || !list->IsArray()) return manifest;
-  manifest.workspace = true;
-  for (const rapidjson::Value& glob : list->GetArray()) {
-    if (glob.IsString()) {
-      AddGlob({glob.GetString(), glob.GetStringLength()}, manifest.globs);
+  PackageJsonReader handler(manifest);
+  rapidjson::InsituStringStream stream(copy.data());
+  rapidjson::Reader reader;
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag |
+                              rapidjson::kParseValidateEncodingFlag |
+                              rapidjson::kParseNumbersAsStringsFlag;
+  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
+  if (result.IsError() || stream.Tell() < text.size()) {
+    const size_t offset = result.IsError() ? result.Offset() : stream.Tell();
+    const auto [line, column] = LineAndColumn(text, offset);
+    std::string words = "不是有效的 JSON：";
+    if (handler.too_deep()) {
+      words +=
+          "嵌套超过 " + std::to_string(PackageJsonReader::kDeepest) + " 层";
+    } else if (result.IsError()) {
+      words += rapidjson::GetParseError_En(result.Code());
+    } else {
+      words += rapidjson::GetParseError_En(
+          rapidjson::kParseErrorDocumentRootNotSingular);
     }
+    return Diagnostic(shown, line, column, words);
   }
   return manifest;
 }
