@@ -2,10 +2,9 @@
 #include "commit/background.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
@@ -48,11 +47,13 @@ bool Ended(pid_t pid) {
 TEST(BackgroundWork, HandsOverTheTextOnceAndLeavesNoFd) {
   const size_t fds = OpenFds();
   {
-    const std::string big(300 * 1024, 'x');  // more than a pipe holds
-    BackgroundWork work([&big] { return "text\0" + big; });
+    // More than a pipe holds, with a NUL byte in it.
+    const std::string big =
+        std::string("text\0", 5) + std::string(size_t{300} * 1024, 'x');
+    BackgroundWork work([&big] { return std::string(big); });
     std::optional<std::string> text = WaitFor(work);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, "text\0" + big);
+    EXPECT_EQ(*text, big);
     EXPECT_EQ(work.TakeIfDone(), std::nullopt);
   }
   EXPECT_EQ(OpenFds(), fds);
@@ -72,8 +73,9 @@ TEST(BackgroundWork, StopEndsTheChildAndWhatItRuns) {
     BackgroundWork work([&ends] {
       // A program of the child's, which tells its number and waits long.
       RunResult run = RunCaptured(
-          "/bin/sh", {"sh", "-c", "echo $$ >&" + std::to_string(ends[1]) +
-                                      "; exec sleep 30"});
+          "/bin/sh",
+          {"sh", "-c",
+           "echo $$ >&" + std::to_string(ends[1]) + "; exec sleep 30"});
       return std::string("late");
     });
     close(ends[1]);

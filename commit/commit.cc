@@ -126,9 +126,8 @@ std::optional<std::string> SubjectsTouching(
   size_t bytes = 0;
   for (const std::string& path : paths) bytes += path.size() + 1;
   if (paths.empty() || bytes > kMostPathBytes) return std::nullopt;
-  std::vector<std::string> args = {"log", "--no-show-signature",
-                                   "--format=%s", "-n", std::to_string(count),
-                                   "--"};
+  std::vector<std::string> args = {"log", "--no-show-signature", "--format=%s",
+                                   "-n",  std::to_string(count), "--"};
   for (const std::string& path : paths) {
     args.push_back(std::string(kMagic) + path);
   }

@@ -101,7 +101,7 @@ struct GitResult {
 
 /// The most bytes of paths that `SubjectsTouching` puts on git's command
 /// line.
-inline constexpr size_t kMostPathBytes = 64 * 1024;
+inline constexpr size_t kMostPathBytes = size_t{64} * 1024;
 
 /// Returns the subjects of the `count` most recent commits that touched any
 /// of `paths` (relative to the top of the work tree, taken literally), one

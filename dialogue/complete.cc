@@ -60,9 +60,9 @@ std::vector<std::string> Matches(std::span<const std::string> candidates,
   return matches;
 }
 
-std::vector<std::string> MatchesFirstOf(
-    std::span<const std::string> first,
-    std::span<const std::string> candidates, std::string_view prefix) {
+std::vector<std::string> MatchesFirstOf(std::span<const std::string> first,
+                                        std::span<const std::string> candidates,
+                                        std::string_view prefix) {
   std::vector<std::string> matches = Matches(first, prefix);
   if (matches.empty()) matches = Matches(candidates, prefix);
   return matches;

@@ -38,8 +38,8 @@ namespace gitcmt {
 /// Returns the `Matches` of `prefix` among `first`, or, when none of those
 /// fits, among `candidates`: the scopes that Tab offers before the others.
 [[nodiscard]] std::vector<std::string> MatchesFirstOf(
-    std::span<const std::string> first,
-    std::span<const std::string> candidates, std::string_view prefix);
+    std::span<const std::string> first, std::span<const std::string> candidates,
+    std::string_view prefix);
 
 /// Returns the longest start that all of `matches` share, cut back to a
 /// whole UTF-8 character; empty when there are none.

@@ -47,9 +47,9 @@ TEST(ManifestTest, PackageJsonGivesNamePrivateAndWorkspacesInBothForms) {
       << std::get<Failure>(broken).text;
   // A file nested past reason stops the reader, which goes down by
   // recursion, before the stack does.
-  broken = ReadManifest(PackageKind::kNpm,
-                        "{\"x\": " + std::string(1000, '[') + "}",
-                        "package.json");
+  broken =
+      ReadManifest(PackageKind::kNpm, "{\"x\": " + std::string(1000, '[') + "}",
+                   "package.json");
   ASSERT_TRUE(std::holds_alternative<Failure>(broken));
   EXPECT_EQ(std::get<Failure>(broken).text,
             "package.json:1:1007: 错误: 不是有效的 JSON：嵌套超过 1000 层");

@@ -57,9 +57,9 @@ TEST(WorkspaceTest, TheLongestPackagePathHoldingAPathOwnsIt) {
   }
   // The scopes of the packages holding some paths: each once, in the
   // packages' order (by path), none for a path under no package.
-  const std::vector<std::string> paths = {
-      "packages/apple/a.ts", "README.md", "packages/app/plugins/x/b.ts",
-      "packages/apple/c.ts"};
+  const std::vector<std::string> paths = {"packages/apple/a.ts", "README.md",
+                                          "packages/app/plugins/x/b.ts",
+                                          "packages/apple/c.ts"};
   EXPECT_EQ(workspace.ScopesHolding(paths),
             (std::vector<std::string>{"x", "apple"}));
   EXPECT_TRUE(workspace.ScopesHolding({}).empty());
