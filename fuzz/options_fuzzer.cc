@@ -194,17 +194,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view line(written.data(), written.size() - usage.size());
     FUZZ_CHECK(line.size() >= 2 && line.back() == '\n' &&
                line.find('\n') == line.size() - 1);
-    FUZZ_CHECK(line.starts_with("flag provided but not defined: -") ||
-               line.starts_with("bad flag syntax: ") ||
-               line.starts_with("invalid boolean value \"") ||
-               line.starts_with("flag needs an argument: -") ||
-               line.starts_with("不能同时使用 -") ||
-               line.starts_with("-check 不接受其他参数: \"") ||
-               line.starts_with("-check-range 不接受其他参数: \"") ||
-               line.starts_with("-init 不接受其他参数: \"") ||
-               line.starts_with("-changelog 不接受其他参数: \"") ||
-               line.starts_with("-next-version 不接受其他参数: \"") ||
-               line.starts_with("-bump 不接受其他参数: \""));
+    FUZZ_CHECK(
+        line.starts_with("flag provided but not defined: -") ||
+        line.starts_with("bad flag syntax: ") ||
+        line.starts_with("invalid boolean value \"") ||
+        line.starts_with("flag needs an argument: -") ||
+        line.starts_with("不能同时使用 -") ||
+        line.starts_with("-check 不接受其他参数: \"") ||
+        line.starts_with("-check-range 不接受其他参数: \"") ||
+        line.starts_with("-init 不接受其他参数: \"") ||
+        line.starts_with("-changelog 不接受其他参数: \"") ||
+        line.starts_with("-next-version 不接受其他参数: \"") ||
+        line.starts_with("-bump 不接受其他参数: \"") ||
+        line.starts_with("-notes 不接受其他参数: \"") ||
+        line.starts_with("-pre 只能与 -next-version 或 -bump 一起使用") ||
+        line.starts_with("-pre 的标识 \""));
   }
 
   for (std::string_view arg : args) CheckQuote(arg);
