@@ -79,6 +79,15 @@ size_t CharacterCount(std::string_view text) {
   return count;
 }
 
+std::pair<size_t, size_t> LineAndColumn(std::string_view text, size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  const size_t feed = before.rfind('\n');
+  const size_t line =
+      1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  const size_t start = feed == std::string_view::npos ? 0 : feed + 1;
+  return {line, CharacterCount(before.substr(start)) + 1};
+}
+
 std::string HeaderTooLong(size_t limit, size_t length) {
   return "头部超过 " + std::to_string(limit) + " 个字符（现为 " +
          std::to_string(length) + " 个）";

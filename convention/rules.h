@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/types.h"
@@ -108,6 +109,11 @@ struct Convention {
 /// The number of characters in `text` (a byte that is not part of valid
 /// UTF-8 counts as one).
 [[nodiscard]] size_t CharacterCount(std::string_view text);
+
+/// The line and the column (in characters), both from 1, of the byte at
+/// `offset` of `text` (its end, past it).
+[[nodiscard]] std::pair<size_t, size_t> LineAndColumn(std::string_view text,
+                                                      size_t offset);
 
 /// The line that tells a header of `length` characters is over `limit`:
 /// "头部超过 100 个字符（现为 117 个）".

@@ -16,18 +16,9 @@
 #include <utility>
 
 #include "base/text.h"
+#include "convention/json.h"
 #include "convention/rules.h"
 #include "convention/toml.h"
-
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wdeprecated-declarations"
-#endif
-#include <rapidjson/error/error.h>
-#include <rapidjson/reader.h>
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
 
 namespace gitcmt {
 namespace {
@@ -39,21 +30,6 @@ Failure Diagnostic(VersionFileKind kind, size_t line, size_t column,
   out += ':' + std::to_string(line) + ':' + std::to_string(column) + ": 错误: ";
   out += text;
   return {std::move(out)};
-}
-
-// The line and the column (in characters), from 1, of byte `offset`.
-std::pair<size_t, size_t> LineAndColumn(std::string_view text, size_t offset) {
-  offset = std::min(offset, text.size());
-  const std::string_view before = text.substr(0, offset);
-  size_t line = 1;
-  size_t start = 0;
-  for (size_t i = 0; i < before.size(); ++i) {
-    if (before[i] == '\n') {
-      ++line;
-      start = i + 1;
-    }
-  }
-  return {line, CharacterCount(before.substr(start)) + 1};
 }
 
 // The byte where a value that begins at `line` and `column` (from 1, the
@@ -258,24 +234,13 @@ VersionSpotsOrFailure JsonVersions(VersionFileKind kind,
   if (kind == VersionFileKind::kPackageLock) {
     wanted.push_back({"packages", "", "version"});
   }
-  // The reader's text ends at a NUL byte, which JSON never holds: one in
-  // the file is an error at that byte. Its check of UTF-8 in a string takes
-  // the whole sequence that a lead byte announces before it looks at the
-  // bytes: three more NUL bytes keep it inside the copy at the end.
-  std::string copy(text);
-  copy.append(3, '\0');
-  JsonSpots handler(copy.data(), text, std::move(wanted));
-  rapidjson::InsituStringStream stream(copy.data());
-  rapidjson::Reader reader;
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag |
-                              rapidjson::kParseValidateEncodingFlag |
-                              rapidjson::kParseNumbersAsStringsFlag;
-  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
-  if (result.IsError() || stream.Tell() < text.size()) {
-    const size_t offset = result.IsError() ? result.Offset() : stream.Tell();
-    const auto [line, column] = LineAndColumn(text, offset);
+  InPlaceJson json(text);
+  JsonSpots handler(json.data(), text, std::move(wanted));
+  if (const std::optional<JsonStop> stop = json.Read(handler)) {
+    const auto [line, column] = LineAndColumn(text, stop->offset);
     std::string words = "不是有效的 JSON：";
-    words += result.IsError() ? JsonError(result.Code()) : "值之后还有内容";
+    words += stop->code != rapidjson::kParseErrorNone ? JsonError(stop->code)
+                                                      : "值之后还有内容";
     return Diagnostic(kind, line, column, words);
   }
   VersionSpots found;

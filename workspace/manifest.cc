@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "convention/json.h"
 #include "convention/rules.h"
 #include "convention/toml.h"
 
@@ -20,7 +21,6 @@
 #pragma clang diagnostic ignored "-Wdeprecated-declarations"
 #endif
 #include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
@@ -34,16 +34,6 @@ Failure Diagnostic(std::string_view shown, size_t line, size_t column,
   out += ':' + std::to_string(line) + ':' + std::to_string(column) + ": 错误: ";
   out += text;
   return {std::move(out)};
-}
-
-// The line and the column (in characters), from 1, of byte `offset`.
-std::pair<size_t, size_t> LineAndColumn(std::string_view text, size_t offset) {
-  const std::string_view before = text.substr(0, std::min(offset, text.size()));
-  const size_t feed = before.rfind('\n');
-  size_t line = 1;
-  for (char c : before) line += c == '\n' ? 1 : 0;
-  const size_t start = feed == std::string_view::npos ? 0 : feed + 1;
-  return {line, CharacterCount(before.substr(start)) + 1};
 }
 
 // Sorts each glob into `globs`: one that starts with "!" leaves packages out.
@@ -137,31 +127,20 @@ class PackageJsonReader
 
 ManifestOrFailure ReadPackageJson(std::string_view text,
                                   std::string_view shown) {
-  // Read in place, in a copy: the reader's text ends at a NUL byte, which
-  // JSON never holds, and its check of UTF-8 takes the whole sequence that
-  // a lead byte announces: three more NUL bytes keep it inside the copy.
-  std::string copy(text);
-  copy.append(3, '\0');
   Manifest manifest;
   PackageJsonReader handler(manifest);
-  rapidjson::InsituStringStream stream(copy.data());
-  rapidjson::Reader reader;
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag |
-                              rapidjson::kParseValidateEncodingFlag |
-                              rapidjson::kParseNumbersAsStringsFlag;
-  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
-  if (result.IsError() || stream.Tell() < text.size()) {
-    const size_t offset = result.IsError() ? result.Offset() : stream.Tell();
-    const auto [line, column] = LineAndColumn(text, offset);
+  InPlaceJson json(text);
+  if (const std::optional<JsonStop> stop = json.Read(handler)) {
+    const auto [line, column] = LineAndColumn(text, stop->offset);
     std::string words = "不是有效的 JSON：";
     if (handler.too_deep()) {
       words +=
           "嵌套超过 " + std::to_string(PackageJsonReader::kDeepest) + " 层";
-    } else if (result.IsError()) {
-      words += rapidjson::GetParseError_En(result.Code());
     } else {
       words += rapidjson::GetParseError_En(
-          rapidjson::kParseErrorDocumentRootNotSingular);
+          stop->code != rapidjson::kParseErrorNone
+              ? stop->code
+              : rapidjson::kParseErrorDocumentRootNotSingular);
     }
     return Diagnostic(shown, line, column, words);
   }
