@@ -424,6 +424,38 @@ std::optional<std::string> FirstChanged(const std::vector<std::string>& names,
   return std::nullopt;
 }
 
+// Reads the version file `name` (relative to `top`) of `kind` into `file`,
+// with its mode and where its version stands (`crate`: the crate whose
+// entry of a Cargo.lock holds it); leaves `file` empty when there is no
+// such file. A failure names the file by `name`.
+std::optional<Failure> ReadVersionFile(const std::string& top,
+                                       VersionFileKind kind,
+                                       const std::string& name,
+                                       std::string_view crate,
+                                       std::optional<VersionFile>& file) {
+  const std::string path = AtTop(top, name);
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  std::optional<std::string> text = ReadFile(path);
+  if (!text) return Failure{"open: " + Quote(path) + ": 无法读取"};
+  VersionSpotsOrFailure read = FindVersionSpots(kind, *text, crate);
+  if (Failure* failure = std::get_if<Failure>(&read)) {
+    // The diagnostic names the file by its kind; here, by its path.
+    const std::string_view kind_name = FileName(kind);
+    if (failure->text.starts_with(kind_name)) {
+      failure->text.replace(0, kind_name.size(), name);
+    }
+    return *failure;
+  }
+  file = VersionFile{.kind = kind,
+                     .path = path,
+                     .shown = name,
+                     .old = std::move(*text),
+                     .mode = info.st_mode & 07777,
+                     .spots = std::get<VersionSpots>(std::move(read))};
+  return std::nullopt;
+}
+
 // Reads the tracked version files at the top `top` and where their versions
 // stand; a lock file only along with the file it locks, when that holds a
 // version. A file that does not parse is a failure.
@@ -436,21 +468,14 @@ std::optional<Failure> ReadVersionFiles(const std::string& top,
     const std::string name(FileName(kind));
     if (!IsLockFile(kind)) locked = false;
     if (!Contains(tracked, name) || (IsLockFile(kind) && !locked)) continue;
-    VersionFile file{.kind = kind,
-                     .path = AtTop(top, name),
-                     .shown = name,
-                     .old = {},
-                     .mode = 0644,
-                     .spots = {}};
-    struct stat info {};
-    std::optional<std::string> text;
-    if (stat(file.path.c_str(), &info) == 0) text = ReadFile(file.path);
-    if (!text) return Failure{"open: " + Quote(file.path) + ": 无法读取"};
-    file.mode = info.st_mode & 07777;
-    file.old = std::move(*text);
-    VersionSpotsOrFailure read = FindVersionSpots(kind, file.old, crate);
-    if (Failure* failure = std::get_if<Failure>(&read)) return *failure;
-    file.spots = std::get<VersionSpots>(std::move(read));
+    std::optional<VersionFile> read;
+    if (auto failure = ReadVersionFile(top, kind, name, crate, read)) {
+      return failure;
+    }
+    if (!read) {
+      return Failure{"open: " + Quote(AtTop(top, name)) + ": 无法读取"};
+    }
+    VersionFile& file = *read;
     if (!IsLockFile(kind)) {
       locked = file.spots.state == VersionSpots::State::kFound;
       crate = file.spots.crate;
@@ -483,29 +508,11 @@ std::optional<Failure> ReadPackageFiles(
     const std::vector<std::pair<VersionFileKind, std::string>>& package_files,
     std::vector<VersionFile>& files) {
   for (const auto& [kind, name] : package_files) {
-    VersionFile file{.kind = kind,
-                     .path = AtTop(top, name),
-                     .shown = name,
-                     .old = {},
-                     .mode = 0644,
-                     .spots = {}};
-    struct stat info {};
-    if (stat(file.path.c_str(), &info) != 0) continue;
-    std::optional<std::string> text = ReadFile(file.path);
-    if (!text) return Failure{"open: " + Quote(file.path) + ": 无法读取"};
-    file.mode = info.st_mode & 07777;
-    file.old = std::move(*text);
-    VersionSpotsOrFailure read = FindVersionSpots(kind, file.old);
-    if (Failure* failure = std::get_if<Failure>(&read)) {
-      // The diagnostic names the file by its kind; here, by its path.
-      const std::string_view kind_name = FileName(kind);
-      if (failure->text.starts_with(kind_name)) {
-        failure->text.replace(0, kind_name.size(), name);
-      }
-      return *failure;
+    std::optional<VersionFile> file;
+    if (auto failure = ReadVersionFile(top, kind, name, {}, file)) {
+      return failure;
     }
-    file.spots = std::get<VersionSpots>(std::move(read));
-    files.push_back(std::move(file));
+    if (file) files.push_back(std::move(*file));
   }
   return std::nullopt;
 }
