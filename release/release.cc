@@ -42,8 +42,8 @@ std::string UnpackDate(uint32_t value) {
 
 }  // namespace
 
-std::vector<VersionTag> ParseTagList(std::string_view output,
-                                     bool prereleases) {
+std::vector<VersionTag> ParseTagList(std::string_view output, bool prereleases,
+                                     std::optional<std::string_view> prefix) {
   std::vector<VersionTag> tags;
   while (!output.empty()) {
     const size_t feed = output.find('\n');
@@ -56,7 +56,17 @@ std::vector<VersionTag> ParseTagList(std::string_view output,
     if (f[1] == "commit") commit = f[2];
     if (f[1] == "tag" && f[3] == "commit") commit = f[4];
     if (commit.empty()) continue;
-    std::optional<Version> version = ParseVersionTag(f[0]);
+    std::optional<Version> version;
+    if (!prefix) {
+      version = ParseVersionTag(f[0]);
+    } else if (f[0].starts_with(*prefix)) {
+      version = ParseVersionTag(f[0].substr(prefix->size()));
+      // "v" belongs to the prefix: "create-vite@v1.0.0" is none of its.
+      if (version && !version->prefix.empty() && !prefix->empty()) {
+        version.reset();
+      }
+      if (version) version->prefix.insert(0, *prefix);
+    }
     if (!version || version->Stable() == prereleases) continue;
     tags.push_back({.name = std::string(f[0]),
                     .version = std::move(*version),
@@ -125,7 +135,9 @@ void ReleaseLog::Take(std::string_view id, std::string_view date,
                                                        : space + 1);
   }
   const CommitNote note = ReadCommitNote(message, count, convention_);
+  skipped_.push_back(0);
   if (note.kind == CommitNote::Kind::kNonConforming) {
+    skipped_.back() = note.full_width ? 2 : 1;
     ++non_conforming_;
     if (note.full_width) ++full_width_;
     return;
@@ -143,7 +155,19 @@ void ReleaseLog::Take(std::string_view id, std::string_view date,
 }
 
 void ReleaseLog::Finish(std::span<const VersionTag> tags,
-                        std::span<const VersionTag> prereleases) {
+                        std::span<const VersionTag> prereleases,
+                        const std::vector<bool>* members) {
+  auto member = [members](uint32_t commit) {
+    return members == nullptr ||
+           (commit < members->size() && (*members)[commit]);
+  };
+  non_conforming_ = 0;
+  full_width_ = 0;
+  for (uint32_t commit = 0; commit < skipped_.size(); ++commit) {
+    if (skipped_[commit] == 0 || !member(commit)) continue;
+    ++non_conforming_;
+    if (skipped_[commit] == 2) ++full_width_;
+  }
   releases_.clear();
   release_dates_.clear();
   std::vector<uint32_t> starts;
@@ -179,6 +203,7 @@ void ReleaseLog::Finish(std::span<const VersionTag> tags,
   std::vector<uint32_t> dropped_for_bump;
   for (const auto& [revert, named] : reverts_) {
     std::optional<uint32_t> target = graph_.Find(named);
+    if (!member(revert) || (target && !member(*target))) continue;
     if (target && release[*target] == release[revert]) {
       dropped.push_back(revert);
       dropped.push_back(*target);
@@ -195,13 +220,16 @@ void ReleaseLog::Finish(std::span<const VersionTag> tags,
   };
   const auto count = static_cast<uint32_t>(releases_.size());
   sections_.Assign([&](uint32_t commit) -> uint32_t {
-    if (in(dropped, commit)) return ChangelogSections::kDropped;
+    if (!member(commit) || in(dropped, commit)) {
+      return ChangelogSections::kDropped;
+    }
     const uint32_t r = release[commit];
     return r == CommitGraph::kUnreleased ? 0 : count - r;
   });
   bump_ = Bump::kNone;
   new_bump_ = Bump::kNone;
   for (const auto& [commit, bump] : bumps_) {
+    if (!member(commit)) continue;
     if (stable_release(commit) == CommitGraph::kUnreleased &&
         !in(dropped_for_bump, commit)) {
       bump_ = std::max(bump_, bump);

@@ -59,11 +59,20 @@ inline constexpr std::string_view kTagListFormat =
 /// and the parents' ids on the first line, then the message.
 inline constexpr std::string_view kLogFormat = "%m%H %cs %P%n%B";
 
+/// The `git log -z --name-only --no-renames` format that
+/// `ReleaseLog::FeedWithPaths` reads: kLogFormat after a NUL byte, which
+/// tells a commit's record from the paths of the commit before it.
+inline constexpr std::string_view kPathLogFormat = "%x00%m%H %cs %P%n%B";
+
 /// Returns the tags of `output` whose name is a version without pre-release
 /// part (with one, when `prereleases`) and that name a commit, lowest
-/// precedence first (by name between equal versions).
-[[nodiscard]] std::vector<VersionTag> ParseTagList(std::string_view output,
-                                                   bool prereleases = false);
+/// precedence first (by name between equal versions). With `prefix` (a
+/// package's tags), only the names that are `prefix` and then a version
+/// without "v" ("create-vite@9.1.2"; "v1.2.3" for the prefix "v"), whose
+/// `Version::prefix` is then `prefix`.
+[[nodiscard]] std::vector<VersionTag> ParseTagList(
+    std::string_view output, bool prereleases = false,
+    std::optional<std::string_view> prefix = std::nullopt);
 
 /// Returns the tag among `tags` named `name`, or nullptr.
 [[nodiscard]] const VersionTag* FindTag(std::span<const VersionTag> tags,
@@ -80,6 +89,27 @@ class ReleaseLog {
   /// commits (mark "-", with --boundary) are only noted.
   void Feed(std::string_view chunk);
 
+  /// Takes the next chunk of `git log -z --name-only
+  /// --format=<kPathLogFormat>`: the commits as `Feed` takes them, and for
+  /// each path a commit changed, `take_path(commit number, path)`.
+  template <typename TakePath>
+  void FeedWithPaths(std::string_view chunk, TakePath&& take_path) {
+    records_.Feed(chunk, [&](std::string_view token) {
+      if (token.empty()) {
+        record_next_ = true;
+      } else if (record_next_) {
+        record_next_ = false;
+        first_path_ = true;
+        TakeRecord(token);
+      } else if (graph_.size() > 0) {
+        // The first path comes after a line feed.
+        if (first_path_ && token.front() == '\n') token.remove_prefix(1);
+        first_path_ = false;
+        if (!token.empty()) take_path(graph_.size() - 1, token);
+      }
+    });
+  }
+
   /// Whether a commit has begun but not ended.
   [[nodiscard]] bool Pending() const { return records_.Pending(); }
 
@@ -92,9 +122,14 @@ class ReleaseLog {
   /// `tags` are the version tags as `ParseTagList` gives them. Those of
   /// `prereleases` (the pre-release tags, as `ParseTagList` gives them)
   /// that were listed and rank above every listed release make sections of
-  /// their own, as releases do, for what is not released yet.
+  /// their own, as releases do, for what is not released yet. With
+  /// `members` (by listed number: a package's commits), only those commits
+  /// have entries, call for a version and count as not conforming; the
+  /// releases are still settled over the whole graph. Finish may be called
+  /// again, with other tags and members.
   void Finish(std::span<const VersionTag> tags,
-              std::span<const VersionTag> prereleases = {});
+              std::span<const VersionTag> prereleases = {},
+              const std::vector<bool>* members = nullptr);
 
   /// The tags among `tags` given to `Finish` whose commits were listed,
   /// lowest precedence first.
@@ -113,6 +148,11 @@ class ReleaseLog {
   /// Whether the commit `id` (full, hexadecimal) was listed.
   [[nodiscard]] bool Lists(std::string_view id) const {
     return graph_.Find(id).has_value();
+  }
+
+  /// The number of the listed commit `id`, or no value.
+  [[nodiscard]] std::optional<uint32_t> Number(std::string_view id) const {
+    return graph_.Find(id);
   }
 
   /// The ids of the boundary commits listed.
@@ -175,8 +215,12 @@ class ReleaseLog {
   size_t stable_count_ = 0;
   std::vector<std::string> release_dates_;  // by release, as written
   std::vector<uint32_t> dates_;  // by listed commit: YYYYMMDD as a number
+  // By listed commit: 0 conforming, 1 not, 2 not for full-width punctuation.
+  std::vector<uint8_t> skipped_;
   size_t non_conforming_ = 0;
   size_t full_width_ = 0;
+  bool record_next_ = false;  // FeedWithPaths: a commit's record comes next
+  bool first_path_ = false;
   Bump bump_ = Bump::kNone;
   Bump new_bump_ = Bump::kNone;
 };
