@@ -22,6 +22,7 @@
 #include "dialogue/complete.h"
 #include "dialogue/editor.h"
 #include "dialogue/proposal.h"
+#include "release/packages.h"
 #include "release/run.h"
 #include "release/version.h"
 #include "workspace/discover.h"
@@ -46,7 +47,7 @@ struct OptionSpec {
 };
 
 // In the order of declaration; the usage listing sorts them by name.
-constexpr std::array<OptionSpec, 12> kOptions = {{
+constexpr std::array<OptionSpec, 13> kOptions = {{
     {"amend", "覆盖上次提交信息", &Options::amend, nullptr},
     {"S", "对commit进行签名", &Options::S, nullptr},
     {"author", "关于本软件开发者", &Options::author, nullptr},
@@ -66,6 +67,8 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
      nullptr, &Options::pre},
     {"notes", "把 `版本` 这一版的更新说明写到标准输出，供发布页使用", nullptr,
      &Options::notes},
+    {"package", "让发布模式只看工作区中的 `包`：它的提交、标签和更新日志",
+     nullptr, &Options::package},
 }};
 
 std::optional<bool> ParseBool(std::string_view value) {
@@ -179,6 +182,46 @@ WorkspaceOrFailure CurrentWorkspace(const Convention& convention) {
   return LoadWorkspace(*top, convention.workspace);
 }
 
+// The release modes in an independent workspace: of the package that
+// -package names, or of every package (-notes: of the package its tag
+// belongs to).
+int RunForPackages(const Options& options, const Convention& convention,
+                   const Workspace& workspace, std::ostream& out,
+                   std::ostream& err) {
+  const Package* package = nullptr;
+  if (options.package) {
+    auto named = PackageNamed(workspace, *options.package);
+    if (const Failure* failure = std::get_if<Failure>(&named)) {
+      WriteLine(err, failure->text);
+      return 2;
+    }
+    package = std::get<const Package*>(named);
+    if (!package->released) {
+      WriteLine(err, "包 " + package->name +
+                         " 是私有的，不发布；要发布它，请在 .git-cmt.toml 的 "
+                         "[[packages]] 中列出它");
+      return 2;
+    }
+  }
+  if (options.next_version) {
+    return PrintPackageVersions(options.pre, workspace, package, convention,
+                                out, err);
+  }
+  if (options.bump) {
+    return BumpPackages(options.S, options.pre, workspace, package, convention,
+                        out, err);
+  }
+  if (options.notes) {
+    const Package* of_tag = PackageOfTag(workspace, *options.notes);
+    if (package != nullptr && of_tag != package) of_tag = nullptr;
+    if (of_tag == nullptr && package != nullptr) of_tag = package;
+    return WriteNotes(*options.notes, convention, out, err,
+                      {.workspace = &workspace, .package = of_tag});
+  }
+  return WriteChangelog(*options.changelog, convention, out, err,
+                        {.workspace = &workspace, .package = package});
+}
+
 }  // namespace
 
 ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
@@ -272,6 +315,12 @@ ParsedCommandLine ParseOptions(std::span<const std::string_view> args,
                              "不全是数字的一个标识",
                          program, err);
     }
+  }
+  if (options.package && !options.changelog && !options.next_version &&
+      !options.bump && !options.notes) {
+    return OptionError(
+        "-package 只能与 -changelog、-next-version、-bump 或 -notes 一起使用",
+        program, err);
   }
   return parsed;
 }
@@ -403,13 +452,27 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
   const Convention& team = std::get<Convention>(loaded);
   // The workspace is read by the modes that use it: the dialogue (its
   // packages' scopes join the team's), the checks when a package's scope
-  // matters to them, and -bump.
-  // -changelog, -next-version and -notes go by the tags alone.
+  // matters to them, -bump, and every release mode when each package is
+  // released on its own. Otherwise -changelog, -next-version and -notes go
+  // by the tags alone.
   const bool checks = options.check || options.check_range;
   const bool tags_only =
       options.changelog || options.next_version || options.notes;
+  const bool independent = team.workspace.independent;
+  if (options.package && !independent) {
+    WriteLine(err,
+              "-package 只用于各包独立发布的工作区"
+              "（.git-cmt.toml 的 [workspace] 中 independent = true）");
+    return 2;
+  }
+  if (independent && options.changelog && !options.package) {
+    WriteLine(err,
+              "各包独立发布，-changelog 要用 -package 指明写哪个包的更新日志");
+    return 2;
+  }
   Workspace workspace;
-  if (checks ? team.workspace.check_scope || !team.other_scopes : !tags_only) {
+  if (checks ? team.workspace.check_scope || !team.other_scopes
+             : !tags_only || independent) {
     WorkspaceOrFailure read = CurrentWorkspace(team);
     if (const Failure* failure = std::get_if<Failure>(&read)) {
       WriteLine(err, failure->text);
@@ -423,6 +486,9 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
   }
   if (options.check_range) {
     return CheckRange(*options.check_range, convention, &workspace, err);
+  }
+  if (independent && (tags_only || options.bump)) {
+    return RunForPackages(options, convention, workspace, out, err);
   }
   if (options.changelog) {
     return WriteChangelog(*options.changelog, convention, out, err);

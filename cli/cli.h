@@ -47,6 +47,7 @@ struct Options {
   bool next_version = false;             ///< print the next version
   std::optional<std::string> pre;        ///< release this pre-release instead
   std::optional<std::string> notes;      ///< print this release's notes
+  std::optional<std::string> package;    ///< release this package alone
 };
 
 /// What the command line asked for.
@@ -70,7 +71,8 @@ struct ParsedCommandLine {
 /// two of the modes (-check, -check-range, -init, -retry, -changelog,
 /// -next-version, -bump, -notes) are an error, and so are arguments after a
 /// mode other than -retry, and -pre without -next-version or -bump, or with
-/// an identifier that cannot name pre-releases. `program` names the program
+/// an identifier that cannot name pre-releases, and -package without one of
+/// the release modes. `program` names the program
 /// in the listing.
 [[nodiscard]] ParsedCommandLine ParseOptions(
     std::span<const std::string_view> args, std::string_view program,

@@ -31,6 +31,8 @@ const std::string kUsage =
     "    \t打印按约定算出的下一个版本号\n"
     "  -notes 版本\n"
     "    \t把 版本 这一版的更新说明写到标准输出，供发布页使用\n"
+    "  -package 包\n"
+    "    \t让发布模式只看工作区中的 包：它的提交、标签和更新日志\n"
     "  -pre 标识\n"
     "    \t发布预发布版本，版本号后加上 标识 和序号，如 v1.4.0-rc.1\n"
     "  -retry\n"
@@ -57,6 +59,7 @@ std::string Describe(const ParsedCommandLine& parsed) {
   if (o.bump) add("bump");
   if (o.pre) add("pre=" + *o.pre);
   if (o.notes) add("notes=" + *o.notes);
+  if (o.package) add("package=" + *o.package);
   if (!parsed.git_args.empty()) {
     add("|");
     for (const std::string& arg : parsed.git_args) add(arg);
@@ -109,6 +112,11 @@ TEST(ParseOptions, Table) {
       {{"-pre", "rc", "-bump"}, "bump pre=rc", {}, ""},
       {{"-next-version", "--pre=beta-2"}, "next-version pre=beta-2", {}, ""},
       {{"-notes", "v1.4.0"}, "notes=v1.4.0", {}, ""},
+      {{"-package", "ui", "-bump"}, "bump package=ui", {}, ""},
+      {{"-next-version", "--package=@org/ui"},
+       "next-version package=@org/ui",
+       {},
+       ""},
       {{"--init"}, "init", {}, ""},
       {{"-init=false", "-S"}, "S", {}, ""},
       {{"-init", "-author", "-check", "x"}, "author check=x init", {}, ""},
@@ -211,6 +219,18 @@ TEST(ParseOptions, Table) {
        "",
        2,
        "-pre 只能与 -next-version 或 -bump 一起使用\n" + kUsage},
+      {{"-package", "ui"},
+       "",
+       2,
+       "-package 只能与 -changelog、-next-version、-bump 或 -notes "
+       "一起使用\n" +
+           kUsage},
+      {{"-package", "ui", "-check", "m"},
+       "",
+       2,
+       "-package 只能与 -changelog、-next-version、-bump 或 -notes "
+       "一起使用\n" +
+           kUsage},
       {{"-pre", "rc", "-changelog", "-"},
        "",
        2,

@@ -58,6 +58,28 @@ bool IsVersion(std::string_view text) {
   return text.empty();
 }
 
+// What follows "chore(release): " in a commit of -bump: a version, a
+// package's tag ("create-vite@9.1.2", "@org/ui@1.0.0"), or, for a release of
+// many packages, "发布 N 个包".
+bool IsReleaseSubject(std::string_view subject) {
+  if (IsVersion(subject)) return true;
+  if (const size_t at = subject.rfind('@');
+      at != std::string_view::npos && at > 0 &&
+      subject.substr(0, at).find_first_of(" \t") == std::string_view::npos &&
+      IsVersion(subject.substr(at + 1))) {
+    return true;
+  }
+  constexpr std::string_view kMany = "发布 ";
+  constexpr std::string_view kPackages = " 个包";
+  if (!subject.starts_with(kMany) || !subject.ends_with(kPackages)) {
+    return false;
+  }
+  const std::string_view count = subject.substr(
+      kMany.size(), subject.size() - kMany.size() - kPackages.size());
+  return !count.empty() && count.front() != '0' &&
+         count.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 constexpr std::string_view kRevertsCommit = "This reverts commit ";
 
 bool IsHex(char c) {
@@ -258,7 +280,7 @@ bool IsSkippedHeader(std::string_view header) {
   // What -bump commits, which passes whatever types a team has.
   constexpr std::string_view kReleaseCommit = "chore(release): ";
   if (header.starts_with(kReleaseCommit)) {
-    return IsVersion(header.substr(kReleaseCommit.size()));
+    return IsReleaseSubject(header.substr(kReleaseCommit.size()));
   }
   return IsVersion(header);
 }

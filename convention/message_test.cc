@@ -186,15 +186,28 @@ TEST(CommentsMayMatter, OnlyOnTheLinesThatDecide) {
 }
 
 TEST(IsSkippedHeader, GitsOwnAndSquashedHeaders) {
-  for (const char* header :
-       {"Merge branch 'topic'", "Merge branch 'topic' into main",
-        "Merge branches 'a' and 'b'", "Merge tag 'v1.0'",
-        "Merge remote-tracking branch 'origin/main'", "Merge commit 'abc123'",
-        "Merge branch 'main' of https://example.org/x",
-        "Merge pull request #12 from someone/topic", "Revert \"feat(ui): a\"",
-        "Reapply \"feat(ui): a\"", "fixup! feat(ui): a", "squash! x",
-        "amend! feat(ui): a", "1.2.3", "v2.0.0-rc.1", "1.0.0+build.5",
-        "v10.20"}) {
+  for (const char* header : {"Merge branch 'topic'",
+                             "Merge branch 'topic' into main",
+                             "Merge branches 'a' and 'b'",
+                             "Merge tag 'v1.0'",
+                             "Merge remote-tracking branch 'origin/main'",
+                             "Merge commit 'abc123'",
+                             "Merge branch 'main' of https://example.org/x",
+                             "Merge pull request #12 from someone/topic",
+                             "Revert \"feat(ui): a\"",
+                             "Reapply \"feat(ui): a\"",
+                             "fixup! feat(ui): a",
+                             "squash! x",
+                             "amend! feat(ui): a",
+                             "1.2.3",
+                             "v2.0.0-rc.1",
+                             "1.0.0+build.5",
+                             "v10.20",
+                             "chore(release): v1.4.0",
+                             "chore(release): create-vite@9.2.0",
+                             "chore(release): @org/ui@1.0.0-rc.1",
+                             "chore(release): 发布 3 个包",
+                             "chore(release): 发布 12 个包"}) {
     SCOPED_TRACE(header);
     EXPECT_TRUE(IsSkippedHeader(header));
   }
@@ -209,8 +222,10 @@ TEST(IsSkippedHeader, GitsOwnAndSquashedHeaders) {
   }
   for (const char* header :
        {"Merge stuff", "Merge", "Revert x", "Revert: \"x\"", "fixup!x", "1",
-        "v1", "1.2.3 release", "1.2.", "v1.2-", "version 1.2.3",
-        "feat(ui): a"}) {
+        "v1", "1.2.3 release", "1.2.", "v1.2-", "version 1.2.3", "feat(ui): a",
+        "chore(release): a b@1.0.0", "chore(release): @1.0.0",
+        "chore(release): 发布 0 个包", "chore(release): 发布 N 个包",
+        "chore(release): 发布  个包", "chore(release): ui"}) {
     SCOPED_TRACE(header);
     EXPECT_FALSE(IsSkippedHeader(header));
   }

@@ -161,13 +161,7 @@ void ReleaseLog::Finish(std::span<const VersionTag> tags,
     return members == nullptr ||
            (commit < members->size() && (*members)[commit]);
   };
-  non_conforming_ = 0;
-  full_width_ = 0;
-  for (uint32_t commit = 0; commit < skipped_.size(); ++commit) {
-    if (skipped_[commit] == 0 || !member(commit)) continue;
-    ++non_conforming_;
-    if (skipped_[commit] == 2) ++full_width_;
-  }
+  CountSkipped(members);
   releases_.clear();
   release_dates_.clear();
   std::vector<uint32_t> starts;
@@ -237,6 +231,20 @@ void ReleaseLog::Finish(std::span<const VersionTag> tags,
     if (release[commit] == CommitGraph::kUnreleased && !in(dropped, commit)) {
       new_bump_ = std::max(new_bump_, bump);
     }
+  }
+}
+
+void ReleaseLog::CountSkipped(const std::vector<bool>* members) {
+  non_conforming_ = 0;
+  full_width_ = 0;
+  for (uint32_t commit = 0; commit < skipped_.size(); ++commit) {
+    if (skipped_[commit] == 0) continue;
+    if (members != nullptr &&
+        (commit >= members->size() || !(*members)[commit])) {
+      continue;
+    }
+    ++non_conforming_;
+    if (skipped_[commit] == 2) ++full_width_;
   }
 }
 

@@ -160,6 +160,10 @@ class ReleaseLog {
     return boundary_;
   }
 
+  /// Counts, for `non_conforming()`, the listed commits of `members` (all
+  /// without) whose header is outside the general convention.
+  void CountSkipped(const std::vector<bool>* members);
+
   /// How many listed commits have a header outside the general convention,
   /// and how many of those only for full-width punctuation.
   [[nodiscard]] size_t non_conforming() const { return non_conforming_; }

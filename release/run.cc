@@ -31,22 +31,27 @@
 namespace gitcmt {
 
 int WriteChangelog(std::string_view path, const Convention& convention,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err,
+                   const Releasing& releasing) {
   // The tags are read first, not beside the listing: a git reading the
   // tagged objects maps much of the pack, and two such gits at once would
   // double what the listing costs in memory.
   std::vector<VersionTag> tags;
   std::vector<VersionTag> prereleases;
-  if (auto failure = ReadTags(tags, prereleases)) {
+  if (auto failure = ReadTags(tags, prereleases, releasing)) {
     return CannotRead(*failure, err);
   }
+  // A package's commits, when one is released.
+  std::vector<bool> members;
+  std::vector<bool>* of_package =
+      releasing.package != nullptr ? &members : nullptr;
   ReleaseLog log(ReadLinks(), convention);
   if (path == "-") {
-    if (auto failure = ListCommits({}, false, log)) {
+    if (auto failure = ListCommits({}, false, log, releasing, of_package)) {
       return CannotRead(*failure, err);
     }
     if (CutShort(log, err)) return 2;
-    log.Finish(tags, prereleases);
+    log.Finish(tags, prereleases, of_package);
     TellNonConforming(log, err);
     log.WriteSections(
         {.unreleased = UnreleasedHeading(), .above = {}, .floor = {}},
@@ -66,10 +71,12 @@ int WriteChangelog(std::string_view path, const Convention& convention,
     WriteLine(err, failure->text);
     return 2;
   }
-  if (auto failure = ListForFile(state, log)) return CannotRead(*failure, err);
+  if (auto failure = ListForFile(state, log, releasing, of_package)) {
+    return CannotRead(*failure, err);
+  }
   if (CutShort(log, err)) return 2;
   const std::vector<VersionTag> shown = Above(prereleases, state.newest);
-  log.Finish(tags, shown);
+  log.Finish(tags, shown, of_package);
   TellNonConforming(log, err);
   const std::string text = MergeChangelog(
       state.old, log.Sections(FileLayout(state)), state.kept_from);
@@ -246,10 +253,11 @@ int BumpRelease(bool sign, std::optional<std::string_view> pre,
 }
 
 int WriteNotes(std::string_view tag, const Convention& convention,
-               std::ostream& out, std::ostream& err) {
+               std::ostream& out, std::ostream& err,
+               const Releasing& releasing) {
   std::vector<VersionTag> tags;
   std::vector<VersionTag> prereleases;
-  if (auto failure = ReadTags(tags, prereleases)) {
+  if (auto failure = ReadTags(tags, prereleases, releasing)) {
     return CannotRead(*failure, err);
   }
   auto reached = [](const VersionTag& t) {
@@ -309,14 +317,18 @@ int WriteNotes(std::string_view tag, const Convention& convention,
   ReleaseLog log(ReadLinks(), convention);
   std::vector<std::string> excluded;
   if (below != nullptr) excluded.push_back(below->commit);
-  if (auto failure = ListCommits(excluded, false, log)) {
+  std::vector<bool> members;
+  std::vector<bool>* of_package =
+      releasing.package != nullptr ? &members : nullptr;
+  if (auto failure = ListCommits(excluded, false, log, releasing, of_package)) {
     return CannotRead(*failure, err);
   }
   if (CutShort(log, err)) return 2;
   // HEAD reaches the tag when the listing holds its commit (or, rarely, when
   // the release below reaches that commit too: then it has nothing to show).
   if (!log.Lists(target->commit) && !reached(*target)) return not_a_tag();
-  log.Finish(std::span<const VersionTag>(tags).first(stable_end), shown);
+  log.Finish(std::span<const VersionTag>(tags).first(stable_end), shown,
+             of_package);
   return WriteOut(log.SectionBody(target->name).value_or(""), out, err);
 }
 

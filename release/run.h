@@ -27,15 +27,19 @@
 #include <string_view>
 
 #include "convention/rules.h"
+#include "release/steps.h"
 #include "workspace/workspace.h"
 
 namespace gitcmt {
 
 /// `-changelog FILE`: writes the changelog to `out` for "-", or updates the
 /// file `path` in place.
+/// With `releasing.package`, the changelog of that package alone: its tags'
+/// releases, and the commits that change its files.
 [[nodiscard]] int WriteChangelog(std::string_view path,
                                  const Convention& convention,
-                                 std::ostream& out, std::ostream& err);
+                                 std::ostream& out, std::ostream& err,
+                                 const Releasing& releasing = {});
 
 /// `-next-version`: prints the next version's tag name; with `pre` (`-pre
 /// rc`), that of its next pre-release ("v1.4.0-rc.2").
@@ -59,8 +63,10 @@ namespace gitcmt {
 
 /// `-notes TAG`: writes the body of the changelog section of `tag`, a
 /// version tag that HEAD reaches, to `out`.
+/// With `releasing.package`, `tag` is one of that package's.
 [[nodiscard]] int WriteNotes(std::string_view tag, const Convention& convention,
-                             std::ostream& out, std::ostream& err);
+                             std::ostream& out, std::ostream& err,
+                             const Releasing& releasing = {});
 
 }  // namespace gitcmt
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -68,11 +69,28 @@ std::optional<Failure> ReadTagListing(std::string& output) {
 }
 
 std::optional<Failure> ReadTags(std::vector<VersionTag>& tags,
-                                std::vector<VersionTag>& prereleases) {
+                                std::vector<VersionTag>& prereleases,
+                                const Releasing& releasing) {
   std::string output;
   if (auto failure = ReadTagListing(output)) return failure;
-  tags = ParseTagList(output);
-  prereleases = ParseTagList(output, true);
+  if (releasing.package != nullptr) {
+    tags = ParseTagList(output, false, releasing.package->tag_prefix);
+    prereleases = ParseTagList(output, true, releasing.package->tag_prefix);
+  } else if (releasing.workspace != nullptr &&
+             releasing.workspace->independent()) {
+    // Every package's, for what a name close to one of them may have meant.
+    for (const Package& package : releasing.workspace->packages()) {
+      for (bool pre : {false, true}) {
+        std::vector<VersionTag>& into = pre ? prereleases : tags;
+        for (VersionTag& tag : ParseTagList(output, pre, package.tag_prefix)) {
+          into.push_back(std::move(tag));
+        }
+      }
+    }
+  } else {
+    tags = ParseTagList(output);
+    prereleases = ParseTagList(output, true);
+  }
   return std::nullopt;
 }
 
@@ -97,27 +115,135 @@ std::optional<Links> ReadLinks() {
 
 // Lists HEAD's commits that none of `excluded` (commit ids) reaches into
 // `log`, with the boundary commits when `boundary`.
+namespace {
+
+// Arguments and standard input that leave out what `excluded` reaches.
+void Exclude(const std::vector<std::string>& excluded,
+             std::vector<std::string>& args, std::string& input) {
+  if (excluded.empty()) return;
+  args.emplace_back("--stdin");
+  for (const std::string& id : excluded) input += "^" + id + "\n";
+}
+
+// The ids, one a line, of HEAD's commits that none of `excluded` reaches
+// and that change a file of `package`: the whole history of its paths, as
+// `git log --full-history` gives it (git's simplification could hide a side
+// branch that changed them).
+std::optional<Failure> ListTouching(const Package& package,
+                                    const Workspace& workspace,
+                                    const std::vector<std::string>& excluded,
+                                    std::string& ids) {
+  std::vector<std::string> args = {
+      "log",         "--no-show-signature", "--no-color",
+      "--format=%H", "--full-history",      "--no-merges"};
+  std::string input;
+  Exclude(excluded, args, input);
+  args.emplace_back("HEAD");
+  args.emplace_back("--");
+  for (std::string& spec : PackagePathspecs(package, workspace)) {
+    args.push_back(std::move(spec));
+  }
+  GitStream git;
+  std::optional<Failure> failure = git.Start(args, input, "git log");
+  if (failure) return failure;
+  return ReadToEnd(git, "git log",
+                   [&ids](std::string_view chunk) { ids += chunk; });
+}
+
+}  // namespace
+
+std::vector<std::string> PackagePathspecs(const Package& package,
+                                          const Workspace& workspace) {
+  std::vector<std::string> specs = {":(top,literal)" + package.path};
+  const std::string under = package.path + "/";
+  for (const Package& other : workspace.packages()) {
+    if (other.path.starts_with(under)) {
+      specs.push_back(":(top,literal,exclude)" + other.path);
+    }
+  }
+  return specs;
+}
+
 std::optional<Failure> ListCommits(const std::vector<std::string>& excluded,
-                                   bool boundary, ReleaseLog& log) {
+                                   bool boundary, ReleaseLog& log,
+                                   const Releasing& releasing,
+                                   std::vector<bool>* members) {
   std::vector<std::string> args = {"log", "-z", "--no-show-signature",
                                    "--no-color",
                                    "--format=" + std::string(kLogFormat)};
   if (boundary) args.emplace_back("--boundary");
   std::string input;
-  if (!excluded.empty()) {
-    args.emplace_back("--stdin");
-    for (const std::string& id : excluded) input += "^" + id + "\n";
-  }
+  Exclude(excluded, args, input);
   args.emplace_back("HEAD");
   args.emplace_back("--");
-  GitStream git;
-  std::optional<Failure> failure = git.Start(args, input, "git log");
-  if (failure) return failure;
-  failure = ReadToEnd(git, "git log",
-                      [&log](std::string_view chunk) { log.Feed(chunk); });
+  // A package's commits come from git's own path filter, run beside the
+  // listing: far cheaper than listing every commit's paths.
+  std::string touching;
+  std::optional<Failure> touching_failure;
+  std::thread beside;
+  if (releasing.package != nullptr && members != nullptr) {
+    beside = std::thread([&] {
+      touching_failure = ListTouching(*releasing.package, *releasing.workspace,
+                                      excluded, touching);
+    });
+  }
+  std::optional<Failure> failure;
+  {
+    GitStream git;
+    failure = git.Start(args, input, "git log");
+    if (!failure) {
+      failure = ReadToEnd(git, "git log",
+                          [&log](std::string_view chunk) { log.Feed(chunk); });
+    }
+  }
+  if (beside.joinable()) beside.join();
   if (!failure && log.Pending())
     failure = Failure{"git log 的输出在提交中间结束"};
-  return failure;
+  if (!failure) failure = touching_failure;
+  if (failure || members == nullptr) return failure;
+  members->assign(log.size(), releasing.package == nullptr);
+  ForEachLine(touching, [&](std::string_view id, size_t) {
+    if (std::optional<uint32_t> number = log.Number(id)) {
+      (*members)[*number] = true;
+    }
+  });
+  return std::nullopt;
+}
+
+std::optional<Failure> ListWithPaths(const Workspace& workspace,
+                                     ReleaseLog& log,
+                                     std::vector<std::vector<bool>>& members) {
+  const std::vector<std::string> args = {
+      "log",
+      "-z",
+      "--no-show-signature",
+      "--no-color",
+      "--name-only",
+      "--no-renames",
+      "--root",
+      "--no-relative",
+      "--diff-merges=off",
+      "--format=" + std::string(kPathLogFormat),
+      "HEAD",
+      "--"};
+  members.assign(workspace.packages().size(), {});
+  GitStream git;
+  std::optional<Failure> failure = git.Start(args, {}, "git log");
+  if (failure) return failure;
+  failure = ReadToEnd(git, "git log", [&](std::string_view chunk) {
+    log.FeedWithPaths(chunk, [&](uint32_t commit, std::string_view path) {
+      const Package* owner = workspace.Owner(path);
+      if (owner == nullptr) return;
+      std::vector<bool>& of = members[workspace.IndexOf(*owner)];
+      if (of.size() <= commit) of.resize(commit + 1);
+      of[commit] = true;
+    });
+  });
+  if (!failure && log.Pending())
+    failure = Failure{"git log 的输出在提交中间结束"};
+  if (failure) return failure;
+  for (std::vector<bool>& of : members) of.resize(log.size());
+  return std::nullopt;
 }
 
 void TellNonConforming(const ReleaseLog& log, std::ostream& err) {
@@ -315,10 +441,12 @@ std::optional<Failure> ReadChangelogFile(const std::string& path,
 
 // The listing for a changelog file: what the newest release it names does
 // not reach.
-std::optional<Failure> ListForFile(const FileState& state, ReleaseLog& log) {
+std::optional<Failure> ListForFile(const FileState& state, ReleaseLog& log,
+                                   const Releasing& releasing,
+                                   std::vector<bool>* members) {
   std::vector<std::string> excluded;
   if (state.newest != nullptr) excluded.push_back(state.newest->commit);
-  return ListCommits(excluded, false, log);
+  return ListCommits(excluded, false, log, releasing, members);
 }
 
 ReleaseLog::Layout FileLayout(const FileState& state) {

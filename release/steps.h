@@ -42,17 +42,42 @@ inline constexpr std::string_view kShallow =
 /// The `git for-each-ref` listing of the tags (kTagListFormat).
 [[nodiscard]] std::optional<Failure> ReadTagListing(std::string& output);
 
-/// The version tags of the repository: the releases' and the pre-releases'.
+/// What a release mode releases: the repository's one version, or, in an
+/// independent workspace, one package.
+struct Releasing {
+  const Workspace* workspace = nullptr;
+  const Package* package = nullptr;  ///< one of `workspace`'s; or none
+};
+
+/// The version tags of the repository: the releases' and the pre-releases';
+/// those of `releasing`'s package alone; those of every package of an
+/// independent workspace when none is named.
 [[nodiscard]] std::optional<Failure> ReadTags(
-    std::vector<VersionTag>& tags, std::vector<VersionTag>& prereleases);
+    std::vector<VersionTag>& tags, std::vector<VersionTag>& prereleases,
+    const Releasing& releasing = {});
 
 /// The links of origin's address, or of the only remote's.
 [[nodiscard]] std::optional<Links> ReadLinks();
 
+/// The pathspecs of the files that belong to `package`: its directory, less
+/// the directories of the packages inside it.
+[[nodiscard]] std::vector<std::string> PackagePathspecs(
+    const Package& package, const Workspace& workspace);
+
 /// Lists HEAD's commits that none of `excluded` (commit ids) reaches into
-/// `log`, with the boundary commits when `boundary`.
+/// `log`, with the boundary commits when `boundary`. With `members`, marks
+/// there (by listed number) the commits of `releasing`'s package, those that
+/// change a file of it; all of them without a package.
 [[nodiscard]] std::optional<Failure> ListCommits(
-    const std::vector<std::string>& excluded, bool boundary, ReleaseLog& log);
+    const std::vector<std::string>& excluded, bool boundary, ReleaseLog& log,
+    const Releasing& releasing = {}, std::vector<bool>* members = nullptr);
+
+/// Lists all of HEAD's commits into `log` with the paths each changed (one
+/// `git log --name-only`), and marks in `members[i]` (by listed number) the
+/// commits that change a file of the workspace's package i.
+[[nodiscard]] std::optional<Failure> ListWithPaths(
+    const Workspace& workspace, ReleaseLog& log,
+    std::vector<std::vector<bool>>& members);
 
 /// Writes "略过 N 个不符合约定的提交" (and how many for full-width
 /// punctuation) when `log` skipped any.
@@ -116,8 +141,9 @@ using Reaches = std::function<bool(const VersionTag& tag)>;
 
 /// The listing for a changelog file: what the newest release it names does
 /// not reach.
-[[nodiscard]] std::optional<Failure> ListForFile(const FileState& state,
-                                                 ReleaseLog& log);
+[[nodiscard]] std::optional<Failure> ListForFile(
+    const FileState& state, ReleaseLog& log, const Releasing& releasing = {},
+    std::vector<bool>* members = nullptr);
 
 /// The unreleased heading, and only the releases above the file's newest.
 [[nodiscard]] ReleaseLog::Layout FileLayout(const FileState& state);

@@ -217,4 +217,27 @@ WorkspaceOrFailure BuildWorkspace(std::vector<FoundPackage> found,
   return workspace;
 }
 
+std::variant<const Package*, Failure> PackageNamed(const Workspace& workspace,
+                                                   std::string_view name) {
+  if (const Package* package = workspace.ByName(name)) return package;
+  if (const Package* package = workspace.ByScope(name)) return package;
+  const std::vector<Package>& packages = workspace.packages();
+  std::string text = "工作区中没有名为 '";
+  text.append(name).append("' 的包");
+  if (packages.empty()) return Failure{text + "：工作区中没有包"};
+  text += "，已有的包：";
+  text += NameList(packages.size(), [&packages](size_t i) {
+    return std::string_view(packages[i].name);
+  });
+  std::vector<std::string_view> known;
+  for (const Package& package : packages) {
+    known.emplace_back(package.name);
+    if (package.scope != package.name) known.emplace_back(package.scope);
+  }
+  if (std::string_view close = CloseScope(name, known); !close.empty()) {
+    text.append("；是否想写 '").append(close).append("'?");
+  }
+  return Failure{std::move(text)};
+}
+
 }  // namespace gitcmt

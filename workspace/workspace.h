@@ -129,6 +129,12 @@ class Workspace {
 
 using WorkspaceOrFailure = std::variant<Workspace, Failure>;
 
+/// The package that `name` names in `workspace`, by its name or its scope;
+/// else a failure: "工作区中没有名为 'x' 的包，已有的包：a、b", and
+/// "；是否想写 'y'?" when a name or scope is close to it.
+[[nodiscard]] std::variant<const Package*, Failure> PackageNamed(
+    const Workspace& workspace, std::string_view name);
+
 /// The default scope of a package named `name`: the name without an
 /// "@org/" part ("@org/ui" → "ui").
 [[nodiscard]] std::string DefaultScope(std::string_view name);
