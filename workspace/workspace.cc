@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "base/text.h"
@@ -175,44 +176,62 @@ WorkspaceOrFailure BuildWorkspace(std::vector<FoundPackage> found,
     workspace.packages_.push_back(std::move(made));
     sources.push_back(list);
   }
-  // Every clash is told at the later package of the two, in path order.
+  // A clash that involves a listed package is told at it (the later one's
+  // when both are listed).
   auto clash = [&](size_t earlier, size_t later, std::string_view what,
                    std::string_view value) -> Failure {
     const Package& first = workspace.packages_[earlier];
-    const Package& second = workspace.packages_[later];
     std::string text = std::string(what) + " " + Quote(value) + " 与 " +
                        first.path + " 的包相同";
     const ListedPackage* at =
         sources[later] != nullptr ? sources[later] : sources[earlier];
-    if (at != nullptr) return AtListed(rules, *at, text);
-    text += "：在 " +
-            std::string(rules.file.empty() ? ".git-cmt.toml" : rules.file) +
-            " 的 [[packages]] 中为其中一个写明 ";
-    text += what == "包名"       ? "name"
-            : what == "包的范围" ? "scope"
-                                 : "tag-prefix";
-    return {second.path + "/" + std::string(ManifestName(second.kind)) +
-            ": 错误: " + text};
+    return AtListed(rules, *at, text);
   };
-  const std::vector<Package>& packages = workspace.packages_;
+  // A clash between two found packages that the team's file does not list
+  // is no error: a workspace's test fixtures often share a name. Such a
+  // name, scope or tag prefix names neither package, and a package whose
+  // tag prefix is not its own alone is not released (its tags would be the
+  // other's).
+  std::vector<Package>& packages = workspace.packages_;
+  using Index = std::unordered_map<std::string_view, size_t>;
+  // The names and the scopes that two found packages share.
+  std::unordered_set<std::string_view> shared_names;
+  std::unordered_set<std::string_view> shared_scopes;
+  auto enter = [&](Index& index, std::string_view key, size_t i,
+                   std::string_view what) -> std::optional<Failure> {
+    auto [at, fresh] = index.emplace(key, i);
+    if (fresh) return std::nullopt;
+    const size_t earlier = at->second;
+    if (sources[earlier] != nullptr || sources[i] != nullptr) {
+      return clash(earlier, i, what, key);
+    }
+    if (what == "包的标签前缀") {
+      packages[earlier].released = false;
+      packages[i].released = false;
+    } else {
+      (&index == &indexes->by_name ? shared_names : shared_scopes).insert(key);
+    }
+    return std::nullopt;
+  };
+  Index prefixes;
   for (size_t i = 0; i < packages.size(); ++i) {
     indexes->by_path.emplace(packages[i].path, i);
-    if (auto [at, fresh] = indexes->by_name.emplace(packages[i].name, i);
-        !fresh) {
-      return clash(at->second, i, "包名", packages[i].name);
+    if (auto failure = enter(indexes->by_name, packages[i].name, i, "包名")) {
+      return *failure;
     }
-    if (auto [at, fresh] = indexes->by_scope.emplace(packages[i].scope, i);
-        !fresh) {
-      return clash(at->second, i, "包的范围", packages[i].scope);
+    if (auto failure =
+            enter(indexes->by_scope, packages[i].scope, i, "包的范围")) {
+      return *failure;
     }
   }
-  std::unordered_map<std::string_view, size_t> prefixes;
   for (size_t i = 0; i < packages.size(); ++i) {
-    if (auto [at, fresh] = prefixes.emplace(packages[i].tag_prefix, i);
-        !fresh) {
-      return clash(at->second, i, "包的标签前缀", packages[i].tag_prefix);
+    if (auto failure =
+            enter(prefixes, packages[i].tag_prefix, i, "包的标签前缀")) {
+      return *failure;
     }
   }
+  for (std::string_view name : shared_names) indexes->by_name.erase(name);
+  for (std::string_view scope : shared_scopes) indexes->by_scope.erase(scope);
   workspace.indexes_ = std::move(indexes);
   return workspace;
 }

@@ -116,7 +116,7 @@ TEST(WorkspaceTest, ListedPackagesSetKeysOfFoundOnesOrAddPackages) {
   EXPECT_EQ(play.kind, PackageKind::kNone);
 }
 
-TEST(WorkspaceTest, ClashesAreToldAtTheListedPackageElseAtThePackageFile) {
+TEST(WorkspaceTest, ClashesAreToldAtTheListedPackage) {
   WorkspaceRules rules;
   rules.file = "../.git-cmt.toml";
   rules.packages = {{.path = "b",
@@ -127,16 +127,45 @@ TEST(WorkspaceTest, ClashesAreToldAtTheListedPackageElseAtThePackageFile) {
                      .column = 8}};
   EXPECT_EQ(Failed({Npm("a", "a"), Npm("b", "b")}, rules),
             "../.git-cmt.toml:7:8: 错误: 包的范围 \"a\" 与 a 的包相同");
-  EXPECT_EQ(Failed({Npm("x/ui", "@org/ui"), Npm("y/ui", "@other/ui")}),
-            "y/ui/package.json: 错误: 包的范围 \"ui\" 与 x/ui 的包相同：在 "
-            ".git-cmt.toml 的 [[packages]] 中为其中一个写明 scope");
-  EXPECT_EQ(Failed({Npm("x", "same"), Npm("y", "same")}),
-            "y/package.json: 错误: 包名 \"same\" 与 x 的包相同：在 "
-            ".git-cmt.toml 的 [[packages]] 中为其中一个写明 name");
   rules.packages[0].scope = std::nullopt;
   rules.packages[0].tag_prefix = "a@";
   EXPECT_EQ(Failed({Npm("a", "a"), Npm("b", "b")}, rules),
             "../.git-cmt.toml:7:8: 错误: 包的标签前缀 \"a@\" 与 a 的包相同");
+}
+
+// Test fixtures of a workspace often share a name: found packages that
+// clash are no error, but the name, scope or tag prefix they share names
+// neither, and those whose tags would be another's are not released.
+TEST(WorkspaceTest, FoundPackagesThatClashShareNoNameAndAreNotReleased) {
+  const Workspace scopes =
+      Built({Npm("x/ui", "@org/ui"), Npm("y/ui", "@other/ui"),
+             Npm("z/ui", "@third/ui")},
+            {});
+  EXPECT_EQ(scopes.ByScope("ui"), nullptr);
+  ASSERT_NE(scopes.ByName("@other/ui"), nullptr);
+  EXPECT_TRUE(scopes.ByName("@other/ui")->released);  // its tags are its own
+  EXPECT_EQ(scopes.Owner("z/ui/a.js")->name, "@third/ui");
+
+  const Workspace names = Built(
+      {Npm("a", "same"), Npm("b", "same"), Npm("c", "same"), Npm("d", "d")},
+      {});
+  EXPECT_EQ(names.ByName("same"), nullptr);
+  EXPECT_EQ(names.ByScope("same"), nullptr);
+  for (const Package& package : names.packages()) {
+    EXPECT_EQ(package.released, package.name == "d") << package.path;
+  }
+  EXPECT_EQ(names.Owner("b/src/x")->path, "b");
+
+  // A clash with a listed package is still told, at it.
+  WorkspaceRules rules;
+  rules.packages = {{.path = "b",
+                     .name = "same",
+                     .scope = std::nullopt,
+                     .tag_prefix = "same@",
+                     .line = 2,
+                     .column = 8}};
+  EXPECT_EQ(Failed({Npm("a", "same"), Npm("b", "same")}, rules),
+            ":2:8: 错误: 包名 \"same\" 与 a 的包相同");
 }
 
 }  // namespace
