@@ -1,0 +1,246 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+# End-to-end tests of the release modes in an independent workspace, where
+# each package has its own tags, CHANGELOG.md and version: which commits are
+# a package's (a nested package's files are not its parent's, a merge is no
+# change, a commit touching two counts for both), -package, -next-version
+# and -bump of every package from one listing, and -bump as all or nothing.
+
+load release_helpers
+
+# pkg DIR NAME [MORE]: a package.json named NAME in DIR.
+pkg() {
+  mkdir -p "$1"
+  printf '{\n  "name": "%s",\n  "version": "1.0.0"%s\n}\n' "$2" "${3:+, $3}" \
+    > "$1/package.json"
+}
+
+# change MESSAGE PATH...: appends a line to each PATH and commits them.
+change() {
+  local message=$1 path
+  shift
+  for path in "$@"; do
+    mkdir -p "$(dirname "$path")"
+    echo "$TICK" >> "$path"
+  done
+  git add -A
+  TICK=$((TICK + 60))
+  GIT_AUTHOR_DATE="$TICK +0000" GIT_COMMITTER_DATE="$TICK +0000" \
+    git commit -q -m "$message"
+}
+
+# A pnpm workspace of ui (with a nested package ui/plugins/x), utils, core
+# and a private playground, each released once as 1.0.0.
+workspace() {
+  printf 'packages:\n  - "packages/**"\n  - playground\n' > pnpm-workspace.yaml
+  printf '[workspace]\nindependent = true\n' > .git-cmt.toml
+  pkg packages/ui @org/ui
+  pkg packages/ui/plugins/x @org/x
+  pkg packages/utils @org/utils
+  pkg packages/core @org/core
+  pkg playground playground '"private": true'
+  change 'chore: packages' README.md
+  local name
+  for name in ui x utils core; do git tag "@org/$name@1.0.0"; done
+  trunk=$(git branch --show-current)
+}
+
+# bats test_tags=ordinary
+@test "independent: each package's commits, -next-version of all and of one, -changelog of one" {
+  workspace
+  change 'feat(ui): a button' packages/ui/button.js
+  change 'fix: utils and core both' packages/utils/u.js packages/core/c.js
+  change 'docs: readme only' README.md
+  change 'feat(x): nested, not ui' packages/ui/plugins/x/x.js
+  change 'fix(playground): private' playground/p.js
+  # A side branch's commit counts; the merge that brings it does not.
+  git checkout -q -b side
+  change 'fix(core): on a side branch' packages/core/side.js
+  git checkout -q "$trunk"
+  change 'perf(ui): faster' packages/ui/fast.js
+  git merge -q --no-ff -m 'Merge branch side' side
+
+  run_cmt '' -next-version
+  expect_status 0
+  expect_bytes "$OUT" $'@org/core@1.0.1\n@org/ui@1.1.0\n@org/x@1.1.0\n@org/utils@1.0.1\n'
+  expect_bytes "$ERR" ''
+  run_cmt '' -next-version -package utils
+  expect_status 0
+  expect_bytes "$OUT" $'@org/utils@1.0.1\n'
+
+  run_cmt '' -changelog - -package @org/ui
+  expect_status 0
+  expect_bytes "$OUT" "## 未发布
+
+### 新的功能
+
+- **ui:** a button ($(short "$trunk"~6))
+
+### 性能提高
+
+- **ui:** faster ($(short "$trunk"^1))
+
+## @org/ui@1.0.0 (2005-04-07)
+"
+  run_cmt '' -changelog - -package core
+  expect_status 0
+  expect_bytes "$OUT" "## 未发布
+
+### 修补错误
+
+- **core:** on a side branch ($(short side))
+- utils and core both ($(short "$trunk"~5))
+
+## @org/core@1.0.0 (2005-04-07)
+"
+}
+
+# bats test_tags=ordinary
+@test "-package: by name or scope; unknown, private, outside an independent workspace; -changelog asks for it" {
+  workspace
+  change 'fix(ui): one' packages/ui/a.js
+  local row args want
+  while IFS='|' read -r args want; do
+    read -ra row <<< "$args"
+    run_cmt '' "${row[@]}"
+    expect_status 2
+    expect_bytes "$ERR" "$want"$'\n'
+    expect_bytes "$OUT" ''
+  done << 'EOF'
+-next-version -package uu|工作区中没有名为 'uu' 的包，已有的包：@org/core、@org/ui、@org/x、@org/utils、playground；是否想写 'ui'?
+-bump -package nothing-like-it|工作区中没有名为 'nothing-like-it' 的包，已有的包：@org/core、@org/ui、@org/x、@org/utils、playground
+-next-version -package playground|包 playground 是私有的，不发布；要发布它，请在 .git-cmt.toml 的 [[packages]] 中列出它
+-changelog -|各包独立发布，-changelog 要用 -package 指明写哪个包的更新日志
+EOF
+  run_cmt '' -next-version -package ui
+  expect_status 0
+  expect_bytes "$OUT" $'@org/ui@1.0.1\n'
+
+  printf '[workspace]\nindependent = false\n' > .git-cmt.toml
+  run_cmt '' -next-version -package ui
+  expect_status 2
+  expect_bytes "$ERR" $'-package 只用于各包独立发布的工作区（.git-cmt.toml 的 [workspace] 中 independent = true）\n'
+}
+
+# bats test_tags=ordinary
+@test "-bump of three packages: their files in one commit, three annotated tags, -notes of a package tag, -check passes the commit" {
+  workspace
+  git remote add origin https://github.com/example/mono.git
+  change 'feat(ui): a button' packages/ui/button.js
+  change 'fix: utils and core both' packages/utils/u.js packages/core/c.js
+  change 'docs: top only' README.md
+  printf '# 更新日志\n\n## @org/core@1.0.0 (2005-04-07)\n\nold words\n' \
+    > packages/core/CHANGELOG.md
+  git add -A && git commit -q -m 'docs(core): the changelog so far'
+  local today fix
+  today=$(date +%Y-%m-%d)
+  fix=$(git rev-parse $trunk~2)
+
+  run_cmt '' -bump
+  expect_status 0
+  [[ $(git log -1 --format=%B) == $'chore(release): 发布 3 个包\n\n@org/core@1.0.1\n@org/ui@1.1.0\n@org/utils@1.0.1' ]] ||
+    { git log -1 --format=%B; return 1; }
+  [[ $(git show --name-only --format= HEAD | tr '\n' ' ') == "packages/core/CHANGELOG.md packages/core/package.json packages/ui/CHANGELOG.md packages/ui/package.json packages/utils/CHANGELOG.md packages/utils/package.json " ]] ||
+    { git show --name-only --format= HEAD; return 1; }
+  [[ $(git tag --points-at HEAD | tr '\n' ' ') == "@org/core@1.0.1 @org/ui@1.1.0 @org/utils@1.0.1 " ]]
+  [[ $(git cat-file -t @org/ui@1.1.0) == tag ]]
+  [[ ! -e CHANGELOG.md && -z $(git status --porcelain) ]]
+  grep -q '"version": "1.1.0"' packages/ui/package.json
+  grep -q '"version": "1.0.0"' packages/ui/plugins/x/package.json
+  expect_bytes packages/core/CHANGELOG.md "# 更新日志
+
+## [@org/core@1.0.1](https://github.com/example/mono/compare/@org/core@1.0.0...@org/core@1.0.1) ($today)
+
+### 修补错误
+
+- utils and core both ([${fix:0:7}](https://github.com/example/mono/commit/$fix))
+
+## @org/core@1.0.0 (2005-04-07)
+
+old words
+"
+  local section="### 修补错误
+
+- utils and core both ([${fix:0:7}](https://github.com/example/mono/commit/$fix))"
+  [[ $(git tag -l --format='%(contents)' @org/core@1.0.1) == "## [@org/core@1.0.1](https://github.com/example/mono/compare/@org/core@1.0.0...@org/core@1.0.1) ($today)"$'\n\n'"$section" ]] ||
+    { git tag -l --format='%(contents)' @org/core@1.0.1; return 1; }
+  run_cmt '' -notes @org/core@1.0.1
+  expect_status 0
+  expect_bytes "$OUT" "$section"$'\n'
+  run_cmt '' -notes @org/cor@1.0.1
+  expect_status 1
+  expect_bytes "$ERR" $'\'@org/cor@1.0.1\' 不是 HEAD 可及的版本标签；是否想写 \'@org/core@1.0.1\'?\n'
+
+  git log -1 --format=%B > "$BATS_TEST_TMPDIR/release.msg"
+  run_cmt '' -check "$BATS_TEST_TMPDIR/release.msg"
+  expect_status 0
+  run_cmt '' -next-version
+  expect_status 1
+  expect_bytes "$ERR" $'没有需要发布的提交\n'
+
+  # One package alone: its tag names the commit.
+  change 'fix(utils): again' packages/utils/u.js
+  run_cmt '' -bump -package utils
+  expect_status 0
+  [[ $(git log -1 --format=%B) == 'chore(release): @org/utils@1.0.2' ]]
+  [[ $(git tag --points-at HEAD) == @org/utils@1.0.2 ]]
+}
+
+# bats test_tags=ordinary
+@test "-bump is all or nothing: an existing tag, an uncommitted file and a refused commit stop it with every file as it was" {
+  workspace
+  change 'feat(ui): a button' packages/ui/button.js
+  change 'fix(core): a fix' packages/core/c.js
+  # The tag the next core release would take, on a line HEAD does not reach.
+  git checkout -q -b elsewhere $trunk~1
+  change 'fix(core): elsewhere' packages/core/e.js
+  git tag @org/core@1.0.1
+  git checkout -q "$trunk"
+  run_cmt '' -bump
+  expect_status 1
+  expect_bytes "$ERR" $'标签 @org/core@1.0.1 已存在，未发布新版本\n'
+  git tag -d @org/core@1.0.1 > /dev/null
+
+  echo '// mine' >> packages/ui/package.json
+  run_cmt '' -bump
+  expect_status 1
+  expect_bytes "$ERR" $'packages/ui/package.json 有未提交的修改，未发布新版本\n'
+  git checkout -q packages/ui/package.json
+
+  printf '# 更新日志\n' > packages/ui/CHANGELOG.md
+  git add -A && git commit -q -m 'docs(ui): start a changelog'
+  printf '#!/bin/sh\nexit 1\n' > .git/hooks/pre-commit
+  chmod 755 .git/hooks/pre-commit
+  local before
+  before=$(git rev-parse HEAD)
+  run_cmt '' -bump
+  expect_status 1
+  [[ $(git rev-parse HEAD) == "$before" && -z $(git tag --points-at HEAD) ]]
+  [[ -z $(git status --porcelain --untracked-files=all) ]] ||
+    { git status --porcelain --untracked-files=all; return 1; }
+  expect_bytes packages/ui/CHANGELOG.md $'# 更新日志\n'
+}
+
+@test "independent pre-releases and a Cargo workspace: each crate's own rc numbers and its Cargo.toml" {
+  printf '[workspace]\nmembers = ["crates/*"]\n' > Cargo.toml
+  printf '[workspace]\nindependent = true\n' > .git-cmt.toml
+  local crate
+  for crate in a b; do
+    mkdir -p crates/$crate
+    printf '[package]\nname = "%s"\nversion = "0.1.0"\n' $crate > crates/$crate/Cargo.toml
+  done
+  change 'chore: crates' README.md
+  git tag a@0.1.0
+  git tag b@0.1.0
+  git tag a@0.2.0-rc.1 "$(git rev-parse HEAD)"
+  change 'feat(a): one' crates/a/lib.rs
+  change 'fix(b): two' crates/b/lib.rs
+  run_cmt '' -next-version -pre rc
+  expect_status 0
+  expect_bytes "$OUT" $'a@0.2.0-rc.2\nb@0.1.1-rc.1\n'
+  run_cmt '' -bump -pre rc -package b
+  expect_status 0
+  [[ $(git log -1 --format=%s) == 'chore(release): b@0.1.1-rc.1' ]]
+  expect_bytes crates/b/Cargo.toml $'[package]\nname = "b"\nversion = "0.1.1-rc.1"\n'
+  expect_bytes crates/a/Cargo.toml $'[package]\nname = "a"\nversion = "0.1.0"\n'
+}
