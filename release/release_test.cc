@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "release/packages.h"
+#include "release/steps.h"
+
 namespace gitcmt {
 namespace {
 
@@ -187,6 +190,143 @@ TEST(ReleaseLog, PreReleasesMakeSectionsOfTheirOwn) {
   EXPECT_EQ(folded.BumpAfterPreReleases(), Bump::kPatch);
   EXPECT_EQ(folded.UnreleasedSection("## v1.0.1 (2026-01-02)"),
             "## v1.0.1 (2026-01-02)\n\n### 修补错误\n\n- **x:** d (ddddddd)\n");
+}
+
+TEST(ParseTagList, APackagesTagsAreItsPrefixAndAVersion) {
+  std::string output;
+  for (std::string_view name :
+       {"create-vite@9.1.2", "create-vite@v9.2.0", "create-vite@9.0.0",
+        "create-vite@9.2.0-beta.1", "create-vite-x@1.0.0", "@org/ui@1.0.0",
+        "v8.2.0", "plugin-legacy@8.2.3"}) {
+    output += name;
+    output += std::string("\0commit\0", 8) + Id('a') + std::string(3, '\0');
+    output += '\n';
+  }
+  auto names = [&output](std::string_view prefix, bool pre = false) {
+    std::string text;
+    for (const VersionTag& tag : ParseTagList(output, pre, prefix)) {
+      text += tag.name + "=" + tag.version.Name() + " ";
+    }
+    return text;
+  };
+  EXPECT_EQ(names("create-vite@"),
+            "create-vite@9.0.0=create-vite@9.0.0 "
+            "create-vite@9.1.2=create-vite@9.1.2 ");
+  EXPECT_EQ(names("create-vite@", true),
+            "create-vite@9.2.0-beta.1=create-vite@9.2.0-beta.1 ");
+  EXPECT_EQ(names("@org/ui@"), "@org/ui@1.0.0=@org/ui@1.0.0 ");
+  EXPECT_EQ(names("v"), "v8.2.0=v8.2.0 ");
+  EXPECT_EQ(names("ui@"), "");
+}
+
+// The listing of `git log -z --name-only --format=<kPathLogFormat>`: each
+// commit's paths follow it, a merge has none, and a path may hold a line
+// feed or look like a record.
+TEST(ReleaseLog, FeedWithPathsGivesEachCommitItsPaths) {
+  auto record = [](char id, const std::string& parents,
+                   std::string_view message, std::vector<std::string> paths) {
+    std::string text(1, '\0');
+    text += Record(id, parents, message);
+    if (!paths.empty()) text += '\n';
+    for (const std::string& path : paths) text += path + std::string(1, '\0');
+    return text;
+  };
+  const std::string listing =
+      record('m', Id('c') + " " + Id('b'), "Merge branch 'x'", {}) +
+      record('c', Id('a'), "fix(ui): c", {"packages/ui/a.js", "\nodd"}) +
+      record('b', Id('a'), "feat(core): b",
+             {">" + Id('e') + " 2026-01-01 ", "packages/core/x"}) +
+      record('a', "", "feat: a", {"README.md"});
+  for (size_t cut : {size_t{1}, size_t{7}, listing.size()}) {
+    SCOPED_TRACE(cut);
+    ReleaseLog log(std::nullopt);
+    std::vector<std::string> seen;
+    for (size_t at = 0; at < listing.size(); at += cut) {
+      log.FeedWithPaths(
+          std::string_view(listing).substr(at, cut),
+          [&](uint32_t commit, std::string_view path) {
+            seen.push_back(std::to_string(commit) + ":" + std::string(path));
+          });
+    }
+    EXPECT_FALSE(log.Pending());
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"1:packages/ui/a.js", "1:\nodd",
+                                        "2:>" + Id('e') + " 2026-01-01 ",
+                                        "2:packages/core/x", "3:README.md"}));
+  }
+}
+
+// A package's changelog: the releases are settled over the whole graph,
+// but only its commits have entries, call for a version and are counted
+// as not conforming.
+TEST(ReleaseLog, MembersAloneHaveEntriesAndBumps) {
+  ReleaseLog log(std::nullopt);
+  log.Feed(Record('d', Id('c'), "feat(ui)!: breaks") +
+           Record('c', Id('b'), "not conventional") +
+           Record('b', Id('a'), "fix(core): b") +
+           Record('a', "", "feat(ui): a"));
+  const std::vector<VersionTag> tags = {{.name = "ui@1.0.0",
+                                         .version = *ParseVersionTag("1.0.0"),
+                                         .commit = Id('b'),
+                                         .date = ""}};
+  // The ui package: a and d (b, below its tag, is core's; so is c).
+  const std::vector<bool> ui = {true, false, false, true};
+  log.Finish(tags, {}, &ui);
+  EXPECT_EQ(log.UnreleasedBump(), Bump::kMajor);
+  EXPECT_EQ(log.non_conforming(), 0u);
+  EXPECT_EQ(log.Sections(
+                {.unreleased = UnreleasedHeading(), .above = {}, .floor = {}}),
+            "## 未发布\n\n### 不兼容的变动\n\n- **ui:** breaks (ddddddd)\n\n"
+            "### 新的功能\n\n- **ui:** breaks (ddddddd)\n\n"
+            "## ui@1.0.0 (2026-01-01)\n\n### 新的功能\n\n- **ui:** a "
+            "(aaaaaaa)\n");
+  // The core package: b, released; c unreleased and not conforming.
+  const std::vector<bool> core = {false, true, true, false};
+  log.Finish(tags, {}, &core);
+  EXPECT_EQ(log.UnreleasedBump(), Bump::kNone);
+  EXPECT_EQ(log.non_conforming(), 1u);
+  EXPECT_EQ(log.SectionBody("ui@1.0.0"),
+            "### 修补错误\n\n- **core:** b (bbbbbbb)\n");
+}
+
+TEST(PackageOfTag, TheLongestPrefixFollowedByAVersion) {
+  std::vector<FoundPackage> found;
+  for (const char* path : {"packages/vite", "packages/create-vite",
+                           "packages/create-vite/x", "packages/legacy"}) {
+    found.push_back({.path = path,
+                     .name = std::string(path).substr(9),
+                     .is_private = false,
+                     .kind = PackageKind::kNpm});
+  }
+  found[0].name = "vite";
+  found[2].name = "create-vite-x";
+  WorkspaceRules rules;
+  rules.packages = {{.path = "packages/vite",
+                     .name = std::nullopt,
+                     .scope = std::nullopt,
+                     .tag_prefix = "v",
+                     .line = 1,
+                     .column = 1}};
+  auto built = BuildWorkspace(found, rules);
+  ASSERT_TRUE(std::holds_alternative<Workspace>(built));
+  const Workspace& workspace = std::get<Workspace>(built);
+  auto of = [&workspace](std::string_view tag) -> std::string {
+    const Package* package = PackageOfTag(workspace, tag);
+    return package == nullptr ? "none" : package->path;
+  };
+  EXPECT_EQ(of("v8.2.0"), "packages/vite");
+  EXPECT_EQ(of("v8.2.0-beta.1"), "packages/vite");
+  EXPECT_EQ(of("create-vite@9.1.2"), "packages/create-vite");
+  EXPECT_EQ(of("create-vite-x@1.0.0"), "packages/create-vite/x");
+  EXPECT_EQ(of("legacy@v1.0.0"), "none");
+  EXPECT_EQ(of("vite@8.2.0"), "none");
+  EXPECT_EQ(of("legacy@1.0"), "none");
+  // The parent's path filter leaves the nested package out.
+  EXPECT_EQ(PackagePathspecs(workspace.packages()[0], workspace),
+            (std::vector<std::string>{":(top,literal)packages/create-vite",
+                                      ":(top,literal,exclude)packages/"
+                                      "create-vite/x"}));
 }
 
 }  // namespace

@@ -168,5 +168,30 @@ TEST(WorkspaceTest, FoundPackagesThatClashShareNoNameAndAreNotReleased) {
             ":2:8: 错误: 包名 \"same\" 与 a 的包相同");
 }
 
+TEST(WorkspaceTest, PackageNamedByNameOrScopeElseTheKnownNames) {
+  const Workspace workspace =
+      Built({Npm("packages/ui", "@org/ui"), Npm("packages/utils", "utils")});
+  auto named = [&workspace](std::string_view name) -> std::string {
+    auto found = PackageNamed(workspace, name);
+    if (const Failure* failure = std::get_if<Failure>(&found)) {
+      return failure->text;
+    }
+    return std::get<const Package*>(found)->path;
+  };
+  EXPECT_EQ(named("@org/ui"), "packages/ui");
+  EXPECT_EQ(named("ui"), "packages/ui");
+  EXPECT_EQ(named("utils"), "packages/utils");
+  EXPECT_EQ(named("UI"),
+            "工作区中没有名为 'UI' 的包，已有的包：@org/ui、utils；"
+            "是否想写 'ui'?");
+  EXPECT_EQ(named("utilz"),
+            "工作区中没有名为 'utilz' 的包，已有的包：@org/ui、utils；"
+            "是否想写 'utils'?");
+  EXPECT_EQ(named("web"),
+            "工作区中没有名为 'web' 的包，已有的包：@org/ui、utils");
+  EXPECT_EQ(std::get<Failure>(PackageNamed(Workspace(), "ui")).text,
+            "工作区中没有名为 'ui' 的包：工作区中没有包");
+}
+
 }  // namespace
 }  // namespace gitcmt
