@@ -59,10 +59,13 @@ workspace() {
   git checkout -q "$trunk"
   change 'perf(ui): faster' packages/ui/fast.js
   git merge -q --no-ff -m 'Merge branch side' side
+  # A package never released: its first version.
+  pkg packages/zeta zeta
+  change 'feat(zeta): first' packages/zeta/z.js
 
   run_cmt '' -next-version
   expect_status 0
-  expect_bytes "$OUT" $'@org/core@1.0.1\n@org/ui@1.1.0\n@org/x@1.1.0\n@org/utils@1.0.1\n'
+  expect_bytes "$OUT" $'@org/core@1.0.1\n@org/ui@1.1.0\n@org/x@1.1.0\n@org/utils@1.0.1\nzeta@0.1.0\n'
   expect_bytes "$ERR" ''
   run_cmt '' -next-version -package utils
   expect_status 0
@@ -74,11 +77,11 @@ workspace() {
 
 ### 新的功能
 
-- **ui:** a button ($(short "$trunk"~6))
+- **ui:** a button ($(short "$trunk"~7))
 
 ### 性能提高
 
-- **ui:** faster ($(short "$trunk"^1))
+- **ui:** faster ($(short "$trunk"~1^1))
 
 ## @org/ui@1.0.0 (2005-04-07)
 "
@@ -89,7 +92,7 @@ workspace() {
 ### 修补错误
 
 - **core:** on a side branch ($(short side))
-- utils and core both ($(short "$trunk"~5))
+- utils and core both ($(short "$trunk"~6))
 
 ## @org/core@1.0.0 (2005-04-07)
 "
