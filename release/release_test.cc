@@ -224,7 +224,8 @@ TEST(ParseTagList, APackagesTagsAreItsPrefixAndAVersion) {
 // feed or look like a record.
 TEST(ReleaseLog, FeedWithPathsGivesEachCommitItsPaths) {
   auto record = [](char id, const std::string& parents,
-                   std::string_view message, std::vector<std::string> paths) {
+                   std::string_view message,
+                   const std::vector<std::string>& paths) {
     std::string text(1, '\0');
     text += Record(id, parents, message);
     if (!paths.empty()) text += '\n';
