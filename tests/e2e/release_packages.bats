@@ -53,10 +53,13 @@ workspace() {
   change 'docs: readme only' README.md
   change 'feat(x): nested, not ui' packages/ui/plugins/x/x.js
   change 'fix(playground): private' playground/p.js
-  # A side branch's commit counts; the merge that brings it does not.
+  # A side branch's commit counts, also when the trunk made the same change
+  # (git's default simplification would hide it); the merge does not.
   git checkout -q -b side
-  change 'fix(core): on a side branch' packages/core/side.js
+  echo same > packages/core/side.js
+  change 'fix(core): on a side branch'
   git checkout -q "$trunk"
+  echo same > packages/core/side.js
   change 'perf(ui): faster' packages/ui/fast.js
   git merge -q --no-ff -m 'Merge branch side' side
   # A package never released: its first version.
@@ -93,6 +96,10 @@ workspace() {
 
 - **core:** on a side branch ($(short side))
 - utils and core both ($(short "$trunk"~6))
+
+### 性能提高
+
+- **ui:** faster ($(short "$trunk"~1^1))
 
 ## @org/core@1.0.0 (2005-04-07)
 "
