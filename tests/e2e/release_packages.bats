@@ -103,6 +103,16 @@ workspace() {
 
 ## @org/core@1.0.0 (2005-04-07)
 "
+
+  # A file moved from one package to another changes both, listed alone or
+  # with the others.
+  git mv packages/utils/u.js packages/core/moved.js
+  change 'feat: move u from utils to core'
+  run_cmt '' -next-version
+  expect_status 0
+  expect_bytes "$OUT" $'@org/core@1.1.0\n@org/ui@1.1.0\n@org/x@1.1.0\n@org/utils@1.1.0\nzeta@0.1.0\n'
+  run_cmt '' -next-version -package utils
+  expect_bytes "$OUT" $'@org/utils@1.1.0\n'
 }
 
 # bats test_tags=ordinary
