@@ -263,4 +263,13 @@ old words
   [[ $(git log -1 --format=%s) == 'chore(release): b@0.1.1-rc.1' ]]
   expect_bytes crates/b/Cargo.toml $'[package]\nname = "b"\nversion = "0.1.1-rc.1"\n'
   expect_bytes crates/a/Cargo.toml $'[package]\nname = "a"\nversion = "0.1.0"\n'
+  grep -q '^## b@0.1.1-rc.1 ' crates/b/CHANGELOG.md
+
+  # The stable release folds the pre-release's section into its own.
+  run_cmt '' -bump -package b
+  expect_status 0
+  [[ $(git log -1 --format=%s) == 'chore(release): b@0.1.1' ]]
+  ! grep -q 'rc.1' crates/b/CHANGELOG.md
+  [[ $(grep -c '^- \*\*b:\*\* two' crates/b/CHANGELOG.md) == 1 ]]
+  grep -q '^## b@0.1.1 ' crates/b/CHANGELOG.md
 }
