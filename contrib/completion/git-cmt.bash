@@ -9,8 +9,9 @@
 #
 # The options are offered after one hyphen, or two when the word starts with
 # "--"; a file after -check and -changelog, a revision or range after
-# -check-range, the usual identifiers after -pre and the version tags that
-# HEAD reaches after -notes.
+# -check-range, the usual identifiers after -pre, the version tags that
+# HEAD reaches after -notes and the names of the packages that the tags
+# show after -package (see __git_cmt_packages).
 # The first argument that is not an option, "-" or "--" ends the options:
 # from there on the words are for `git commit`, and they are completed as
 # git's own completion completes `git commit` (file names, when git's
@@ -34,7 +35,7 @@ __git_cmt_complete() {
         return
         ;;
       -check | --check | -check-range | --check-range | -changelog | --changelog | \
-        -pre | --pre | -notes | --notes)
+        -pre | --pre | -notes | --notes | -package | --package)
         value=${words[i]#-}
         ;;
       -*) ;;
@@ -51,6 +52,9 @@ __git_cmt_complete() {
     -notes | notes)
       mapfile -t COMPREPLY < <(compgen -W "$(git tag --merged HEAD 2>/dev/null)" -- "$cur")
       ;;
+    -package | package)
+      mapfile -t COMPREPLY < <(compgen -W "$(__git_cmt_packages)" -- "$cur")
+      ;;
   esac
   [[ -n $value ]] && return
   case $cur in
@@ -63,11 +67,24 @@ __git_cmt_complete() {
       ;;
   esac
   for name in amend S author check check-range init retry changelog next-version bump \
-    pre notes; do
+    pre notes package; do
     if [[ $hyphens$name == "$cur"* ]]; then
       COMPREPLY+=("$hyphens$name")
     fi
   done
+}
+
+# __git_cmt_packages: the names of the packages that have been released on
+# their own, one a line, read from the tags rather than from the workspace:
+# the tool has no mode that lists its packages, and reading the name of
+# every package.json or Cargo.toml under the workspace's globs is too much
+# for a shell on each Tab. Such a package is tagged NAME@VERSION
+# (create-vite@9.1.2, @org/ui@1.0.0), so each tag whose last "@" is followed
+# by a digit gives the NAME before that "@". A package that was never
+# released, or whose tag-prefix is another ("v"), is not offered; given a
+# name it does not know, the tool lists the workspace's packages.
+__git_cmt_packages() {
+  git tag --list '*@*' 2>/dev/null | sed -n 's/^\(.*\)@[0-9][^@]*$/\1/p' | sort -u
 }
 
 # __git_cmt_has_git_completion: succeeds when git's completion functions are

@@ -12,7 +12,12 @@
 # The options are offered after one hyphen, or two when the word starts with
 # "--"; a file after -check and -changelog, a revision or range after
 # -check-range, as fish's git completion offers them to `git log`, the usual
-# identifiers after -pre and the version tags that HEAD reaches after -notes. The first
+# identifiers after -pre, the version tags that HEAD reaches after -notes
+# and, after -package, the names of the packages that the tags show: each
+# tag NAME@VERSION (create-vite@9.1.2, @org/ui@1.0.0) gives NAME. The tool
+# has no mode that lists the workspace's packages, and reading every
+# package file under its globs is too much for each Tab, so a package never
+# released, or with another tag-prefix ("v"), is not offered. The first
 # argument that is not an option, "-" or "--" ends the options: from there on
 # the words are for `git commit`, and they are completed as fish completes
 # `git commit`.
@@ -35,7 +40,7 @@ function __git_cmt_complete
                     __git_cmt_as commit $args[(math $i + 1)..-1] -- $cur
                     return
                 case -check --check -check-range --check-range -changelog --changelog \
-                    -pre --pre -notes --notes
+                    -pre --pre -notes --notes -package --package
                     set value (string replace -r '^--?' '' -- $arg)
                 case '-*'
                 case '*'
@@ -58,6 +63,9 @@ function __git_cmt_complete
         case notes
             git tag --merged HEAD 2>/dev/null
             return
+        case package
+            git tag --list '*@*' 2>/dev/null | string replace -rf '^(.*)@[0-9][^@]*$' '$1' | sort -u
+            return
     end
     set -l hyphens
     switch $cur
@@ -79,7 +87,8 @@ function __git_cmt_complete
         {$hyphens}next-version 打印按约定算出的下一个版本号 \
         {$hyphens}bump '发布新版本：更新 CHANGELOG.md，提交并打上版本标签' \
         {$hyphens}pre '发布预发布版本，版本号后加上 标识 和序号，如 v1.4.0-rc.1' \
-        {$hyphens}notes '把 版本 这一版的更新说明写到标准输出，供发布页使用'
+        {$hyphens}notes '把 版本 这一版的更新说明写到标准输出，供发布页使用' \
+        {$hyphens}package '让发布模式只看工作区中的 包：它的提交、标签和更新日志'
 end
 
 # __git_cmt_as COMMAND ARG... -- WORD: prints what fish offers for WORD after

@@ -80,12 +80,12 @@ complete_line() {
 
 @test "git-cmt: options after one or two hyphens, git commit's once the options have ended" {
   check_table plain <<'EOF'
-git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
-git-cmt --|[--amend][--S][--author][--check][--check-range][--init][--retry][--changelog][--next-version][--bump][--pre][--notes]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes][-package]
+git-cmt --|[--amend][--S][--author][--check][--check-range][--init][--retry][--changelog][--next-version][--bump][--pre][--notes][--package]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
-git-cmt -amend=false -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
+git-cmt -amend=false -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes][-package]
 git-cmt -x|
 git-cmt |
 git-cmt fix -|
@@ -96,11 +96,11 @@ EOF
 
 @test "git cmt: git's completion calls _git_cmt, which adds the trailing space" {
   check_table git <<'EOF'
-git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]
-git cmt --|[--amend ][--S ][--author ][--check ][--check-range ][--init ][--retry ][--changelog ][--next-version ][--bump ][--pre ][--notes ]
+git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ][-package ]
+git cmt --|[--amend ][--S ][--author ][--check ][--check-range ][--init ][--retry ][--changelog ][--next-version ][--bump ][--pre ][--notes ][--package ]
 git cmt --au|[--author ]
-git -C . cmt -amend -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]
-git cmt -S=true -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]
+git -C . cmt -amend -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ][-package ]
+git cmt -S=true -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ][-package ]
 git cmt fix -|
 git cmt -- -|
 EOF
@@ -108,45 +108,58 @@ EOF
 
 @test "bash-completion loads the installed file for git-cmt and for git cmt" {
   check_table loader <<'EOF'
-git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes][-package]
 git-cmt --am|[--amend]
-git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]
+git cmt -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ][-package ]
 git cmt --a|[--amend ][--author ]
 EOF
 }
 
-@test "the options for checking, -retry and releasing; a file after -check and -changelog, a revision after -check-range" {
+@test "the options for checking, -retry and releasing; a file after -check and -changelog, a revision after -check-range, a package after -package" {
   git init -q -b main .
   git -c user.name=a -c user.email=a@b commit -q --allow-empty -m first
   git branch topic
   git tag v1.0.0
   git tag x1
+  # The packages' tags: the name before the last "@" of one that a version
+  # follows, each name once.
+  git tag @org/ui@1.0.0
+  git tag @org/ui@1.1.0-rc.1
+  git tag create-vite@9.1.2
+  git tag note@draft
   touch message.txt
   check_table plain <<'EOF2'
-git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
+git-cmt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes][-package]
 git-cmt --c|[--check][--check-range][--changelog]
 git-cmt -r|[-retry]
 git-cmt -n|[-next-version][-notes]
 git-cmt --b|[--bump]
 git-cmt -changelog m|[message.txt]
-git-cmt -changelog - -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
+git-cmt -changelog - -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes][-package]
 git-cmt -check m|[message.txt]
 git-cmt --check -|
-git-cmt -check message.txt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes]
+git-cmt -check message.txt -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes][-package]
 git-cmt -check-range t|[topic]
 git-cmt -check=x -check-range m|[main]
 git-cmt -bump -pre r|[rc]
 git-cmt -notes v|[v1.0.0]
+git-cmt -p|[-pre][-package]
+git-cmt -package |[@org/ui][create-vite]
+git-cmt --package c|[create-vite]
+git-cmt -bump -package @|[@org/ui]
+git-cmt -package ui -|[-amend][-S][-author][-check][-check-range][-init][-retry][-changelog][-next-version][-bump][-pre][-notes][-package]
 EOF2
   check_table git <<'EOF2'
 git cmt --check-r|[--check-range ]
 git cmt -check m|[message.txt ]
 git cmt --changelog m|[message.txt ]
 git cmt -next|[-next-version ]
-git cmt -bump -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]
+git cmt -bump -|[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ][-package ]
 git cmt -check-range t|[topic ]
 git cmt -check-range main..t|[main..topic ]
 git cmt -next-version --pre |[alpha ][beta ][next ][rc ]
+git cmt --pa|[--package ]
+git cmt -changelog - -package |[@org/ui ][create-vite ]
 EOF2
 }
 

@@ -61,14 +61,14 @@ EOF2
 
 @test "git-cmt: options after one or two hyphens, never file names of their own" {
   check_table <<'EOF2'
-git-cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
-git-cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--notes][--pre][--retry]
+git-cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
+git-cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--notes][--package][--pre][--retry]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
 git-cmt -n|[-next-version][-notes]
 git-cmt --b|[--bump]
-git-cmt -amend=false -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git-cmt -amend=false -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
 git-cmt -x|[-next-version]
 EOF2
 }
@@ -88,29 +88,37 @@ git cmt -amend - --no-veri|[--no-verify]
 EOF2
 }
 
-@test "a file after -check and -changelog, a revision or range after -check-range" {
+@test "a file after -check and -changelog, a revision or range after -check-range, a package after -package" {
   git -c user.name=a -c user.email=a@b commit -q --allow-empty -m first
   git branch topic
+  git tag @org/ui@1.0.0
+  git tag @org/ui@1.1.0-rc.1
+  git tag create-vite@9.1.2
+  git tag note@draft
   check_table <<'EOF2'
 git-cmt -check no|[notes.txt]
 git cmt --check no|[notes.txt]
 git-cmt -check-range to|[topic]
 git cmt -check-range master..to|[master..topic]
-git-cmt -check x -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git-cmt -check x -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
 git-cmt -changelog no|[notes.txt]
 git cmt --changelog no|[notes.txt]
 git-cmt -next-version -pre r|[rc]
-git-cmt -changelog - -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git-cmt -changelog - -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
+git-cmt -package |[@org/ui][create-vite]
+git-cmt --package c|[create-vite]
+git cmt -bump -package |[@org/ui][create-vite]
+git-cmt -package ui -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
 EOF2
 }
 
 @test "git cmt: handed on to the completion of git-cmt, after git's own options too" {
   check_table <<'EOF2'
-git cmt -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-notes][-pre][-retry]
-git cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--help][--init][--next-version][--notes][--pre][--retry]
+git cmt -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-notes][-package][-pre][-retry]
+git cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--help][--init][--next-version][--notes][--package][--pre][--retry]
 git cmt --au|[--author]
-git -C . cmt -amend -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-notes][-pre][-retry]
-git -c user.name=x --git-dir .git cmt -S=true -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-notes][-pre][-retry]
+git -C . cmt -amend -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-notes][-package][-pre][-retry]
+git -c user.name=x --git-dir .git cmt -S=true -|[--help][-S][-amend][-author][-bump][-changelog][-check][-check-range][-h][-init][-next-version][-notes][-package][-pre][-retry]
 EOF2
 }
 
@@ -130,7 +138,7 @@ EOF2
   [[ -n ${GIT_CMT:-} ]] || skip "GIT_CMT names no built git-cmt"
   local usage
   usage=$(usage_options | LC_ALL=C sort)
-  [[ $(wc -l <<<"$usage") -eq 12 ]]
+  [[ $(wc -l <<<"$usage") -eq 13 ]]
   run fish -c 'complete -C "git-cmt -"'
   [[ $status -eq 0 && $(LC_ALL=C sort <<<"$output") == "$usage" ]]
   run fish -c 'complete -C "git cmt -"'

@@ -52,14 +52,14 @@ EOF2
 
 @test "git-cmt: options after one or two hyphens, git commit's once the options have ended" {
   check_table <<'EOF2'
-git-cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
-git-cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--notes][--pre][--retry]
+git-cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
+git-cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--notes][--package][--pre][--retry]
 git-cmt --a|[--amend][--author]
 git-cmt -S|[-S]
 git-cmt -S -a|[-amend][-author]
 git-cmt -n|[-next-version][-notes]
 git-cmt --b|[--bump]
-git-cmt -amend=false -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git-cmt -amend=false -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
 git-cmt -x|
 git-cmt |
 git-cmt fix --no-veri|[--no-verify]
@@ -70,11 +70,11 @@ EOF2
 
 @test "git cmt: zsh's git completion calls the function" {
   check_table <<'EOF2'
-git cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
-git cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--notes][--pre][--retry]
+git cmt -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
+git cmt --|[--S][--amend][--author][--bump][--changelog][--check][--check-range][--init][--next-version][--notes][--package][--pre][--retry]
 git cmt --au|[--author]
-git -C . cmt -amend -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
-git cmt -S=true -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git -C . cmt -amend -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
+git cmt -S=true -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
 git cmt |
 git cmt fix --no-veri|[--no-verify]
 git cmt -- --no-veri|[--no-verify]
@@ -99,27 +99,35 @@ EOF2
     }
     count=$((count + 1))
   done < <(usage_options)
-  [[ $count -eq 12 && ${#lines[@]} -eq 12 ]]
+  [[ $count -eq 13 && ${#lines[@]} -eq 13 ]]
 }
 
-@test "a file after -check and -changelog, a revision after -check-range, and git commit's words after the options" {
+@test "a file after -check and -changelog, a revision after -check-range, a package after -package, and git commit's words after the options" {
   git -c user.name=a -c user.email=a@b commit -q --allow-empty -m first
   git branch topic
+  git tag @org/ui@1.0.0
+  git tag @org/ui@1.1.0-rc.1
+  git tag create-vite@9.1.2
+  git tag note@draft
   git add notes.txt
   check_table <<'EOF2'
 git-cmt -check no|[notes.txt]
 git cmt --check no|[notes.txt]
 git-cmt -check-range to|[topic]
 git cmt -check-range master..to|[topic]
-git-cmt -check x -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git-cmt -check x -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
 git-cmt -changelog no|[notes.txt]
 git cmt --changelog no|[notes.txt]
 git-cmt -next-version -pre r|[rc]
-git-cmt -changelog - -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]
+git-cmt -changelog - -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
 git-cmt -- --no-veri|[--no-verify]
 git cmt -S -- --no-veri|[--no-verify]
 git cmt -- no|[notes.txt]
 git-cmt no|[notes.txt]
 git cmt -amend no|[notes.txt]
+git-cmt -package |[@org/ui][create-vite]
+git-cmt --package c|[create-vite]
+git cmt -bump -package |[@org/ui][create-vite]
+git-cmt -package ui -|[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]
 EOF2
 }

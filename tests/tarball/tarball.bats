@@ -79,11 +79,11 @@ setup() {
     COMP_WORDS=(git cmt -) COMP_CWORD=2 COMP_LINE="git cmt -" COMP_POINT=9
     __git_func_wrap __git_main
     printf "[%s]" "${COMPREPLY[@]}"'
-  [[ $status -eq 0 && $output == '[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ]' ]]
+  [[ $status -eq 0 && $output == '[-amend ][-S ][-author ][-check ][-check-range ][-init ][-retry ][-changelog ][-next-version ][-bump ][-pre ][-notes ][-package ]' ]]
 
   run env GIT_CMT_FPATH="$PREFIX/share/zsh/vendor-completions" \
     zsh -f "$BATS_TEST_DIRNAME/../completion/complete.zsh" 'git cmt -'
-  [[ $status -eq 0 && $output == '[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-pre][-retry]' ]]
+  [[ $status -eq 0 && $output == '[-S][-amend][-author][-bump][-changelog][-check][-check-range][-init][-next-version][-notes][-package][-pre][-retry]' ]]
 
   run env XDG_DATA_DIRS="$PREFIX/share" fish -c 'complete -C "git cmt --a"'
   [[ $status -eq 0 && $(cut -f 1 <<<"$output" | LC_ALL=C sort | paste -sd ' ') == '--amend --author' ]]
