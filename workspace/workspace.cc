@@ -178,14 +178,14 @@ WorkspaceOrFailure BuildWorkspace(std::vector<FoundPackage> found,
   }
   // A clash that involves a listed package is told at it (the later one's
   // when both are listed).
+  // The text names the other package of the two.
   auto clash = [&](size_t earlier, size_t later, std::string_view what,
                    std::string_view value) -> Failure {
-    const Package& first = workspace.packages_[earlier];
+    const bool at_later = sources[later] != nullptr;
+    const Package& other = workspace.packages_[at_later ? earlier : later];
     std::string text = std::string(what) + " " + Quote(value) + " 与 " +
-                       first.path + " 的包相同";
-    const ListedPackage* at =
-        sources[later] != nullptr ? sources[later] : sources[earlier];
-    return AtListed(rules, *at, text);
+                       other.path + " 的包相同";
+    return AtListed(rules, *sources[at_later ? later : earlier], text);
   };
   // A clash between two found packages that the team's file does not list
   // is no error: a workspace's test fixtures often share a name. Such a
@@ -241,17 +241,40 @@ std::variant<const Package*, Failure> PackageNamed(const Workspace& workspace,
   if (const Package* package = workspace.ByName(name)) return package;
   if (const Package* package = workspace.ByScope(name)) return package;
   const std::vector<Package>& packages = workspace.packages();
-  std::string text = "工作区中没有名为 '";
-  text.append(name).append("' 的包");
-  if (packages.empty()) return Failure{text + "：工作区中没有包"};
-  text += "，已有的包：";
-  text += NameList(packages.size(), [&packages](size_t i) {
-    return std::string_view(packages[i].name);
-  });
-  std::vector<std::string_view> known;
+  // A name or scope that packages share names none of them.
+  std::vector<const Package*> sharing;
   for (const Package& package : packages) {
-    known.emplace_back(package.name);
-    if (package.scope != package.name) known.emplace_back(package.scope);
+    if (package.name == name || package.scope == name) {
+      sharing.push_back(&package);
+    }
+  }
+  std::string text;
+  if (!sharing.empty()) {
+    text.append("工作区中有 ").append(std::to_string(sharing.size()));
+    text.append(" 个包名为 '").append(name).append("'（");
+    text += NameList(sharing.size(), [&sharing](size_t i) {
+      return std::string_view(sharing[i]->path);
+    });
+    text +=
+        "），无法区分：请在 .git-cmt.toml 的 [[packages]] "
+        "中为它们写明不同的 name 或 scope";
+    return Failure{std::move(text)};
+  }
+  text.append("工作区中没有名为 '").append(name).append("' 的包");
+  if (packages.empty()) return Failure{text + "：工作区中没有包"};
+  // Each name once, in the packages' order.
+  std::vector<std::string_view> names;
+  std::unordered_set<std::string_view> seen;
+  for (const Package& package : packages) {
+    if (seen.insert(package.name).second) names.emplace_back(package.name);
+  }
+  text += "，已有的包：";
+  text += NameList(names.size(), [&names](size_t i) { return names[i]; });
+  std::vector<std::string_view> known = names;
+  for (const Package& package : packages) {
+    if (package.scope != package.name && seen.insert(package.scope).second) {
+      known.emplace_back(package.scope);
+    }
   }
   if (std::string_view close = CloseScope(name, known); !close.empty()) {
     text.append("；是否想写 '").append(close).append("'?");

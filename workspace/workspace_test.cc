@@ -166,6 +166,10 @@ TEST(WorkspaceTest, FoundPackagesThatClashShareNoNameAndAreNotReleased) {
                      .column = 8}};
   EXPECT_EQ(Failed({Npm("a", "same"), Npm("b", "same")}, rules),
             ":2:8: 错误: 包名 \"same\" 与 a 的包相同");
+  // Told at the listed one, naming the other, whichever comes first.
+  rules.packages[0].path = "0";
+  EXPECT_EQ(Failed({Npm("b", "same")}, rules),
+            ":2:8: 错误: 包名 \"same\" 与 b 的包相同");
 }
 
 TEST(WorkspaceTest, PackageNamedByNameOrScopeElseTheKnownNames) {
@@ -191,6 +195,14 @@ TEST(WorkspaceTest, PackageNamedByNameOrScopeElseTheKnownNames) {
             "工作区中没有名为 'web' 的包，已有的包：@org/ui、utils");
   EXPECT_EQ(std::get<Failure>(PackageNamed(Workspace(), "ui")).text,
             "工作区中没有名为 'ui' 的包：工作区中没有包");
+  // A name that found packages share names neither.
+  const Workspace shared =
+      Built({Npm("a/ui", "@org/ui"), Npm("b/ui", "@org/ui"), Npm("c", "c")});
+  EXPECT_EQ(std::get<Failure>(PackageNamed(shared, "ui")).text,
+            "工作区中有 2 个包名为 'ui'（a/ui、b/ui），无法区分：请在 "
+            ".git-cmt.toml 的 [[packages]] 中为它们写明不同的 name 或 scope");
+  EXPECT_EQ(std::get<Failure>(PackageNamed(shared, "d")).text,
+            "工作区中没有名为 'd' 的包，已有的包：@org/ui、c；是否想写 'c'?");
 }
 
 }  // namespace
