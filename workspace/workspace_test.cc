@@ -202,7 +202,7 @@ TEST(WorkspaceTest, PackageNamedByNameOrScopeElseTheKnownNames) {
             "工作区中有 2 个包名为 'ui'（a/ui、b/ui），无法区分：请在 "
             ".git-cmt.toml 的 [[packages]] 中为它们写明不同的 name 或 scope");
   EXPECT_EQ(std::get<Failure>(PackageNamed(shared, "d")).text,
-            "工作区中没有名为 'd' 的包，已有的包：@org/ui、c；是否想写 'c'?");
+            "工作区中没有名为 'd' 的包，已有的包：@org/ui、c");
 }
 
 }  // namespace
