@@ -60,12 +60,12 @@ std::vector<VersionTag> ParseTagList(std::string_view output, bool prereleases,
     if (!prefix) {
       version = ParseVersionTag(f[0]);
     } else if (f[0].starts_with(*prefix)) {
-      version = ParseVersionTag(f[0].substr(prefix->size()));
+      std::optional<Version> own = ParseVersionTag(f[0].substr(prefix->size()));
       // "v" belongs to the prefix: "create-vite@v1.0.0" is none of its.
-      if (version && !version->prefix.empty() && !prefix->empty()) {
-        version.reset();
+      if (own && (own->prefix.empty() || prefix->empty())) {
+        own->prefix.insert(0, *prefix);
+        version = std::move(own);
       }
-      if (version) version->prefix.insert(0, *prefix);
     }
     if (!version || version->Stable() == prereleases) continue;
     tags.push_back({.name = std::string(f[0]),
