@@ -21,7 +21,9 @@ mkdir "$work/team-repo"
     line = "feat(core): "; while (length(line) < 1048576) line = line "abc "
     print line > "'"$work"'/header-1m-plain"
   }'
-  measure huge_header 5 10 2 -N \
+  # The header of many readings is refused (its scope, ' ', has white space
+  # at its ends) once it is read: -i lets hyperfine time a run that fails.
+  measure huge_header 5 10 2 -N -i \
     "'$tool' -check '$work/header-1m-readings'" \
     "'$tool' -check '$work/header-1m-plain'"
   printf '%s\n' "${MEDIAN[@]}" >"$work/huge.medians"

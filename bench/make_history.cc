@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Usage: make_history COMMITS
+// Usage: make_history COMMITS [PACKAGES]
 //
 // Fills the git repository in the current directory, which must be empty and
 // on the branch main, with a history of COMMITS commits for the release
@@ -14,6 +14,15 @@
 // are left to release. No file changes after the first commit, so that the
 // objects are nearly all commits, and the branch topic is left, which the
 // caller deletes. The history is the same for the same COMMITS.
+//
+// With PACKAGES, the history is that of a pnpm workspace of that many
+// packages, @org/p1 to @org/pN in packages/pN, released each on its own: the
+// first commit adds pnpm-workspace.yaml, a .git-cmt.toml with independent =
+// true and each package's package.json; every commit after it (but the
+// merges) changes one file in each of 1 to 3 packages picked at random, and
+// one in 20 a top-level file instead; a scope, when there is one, names the
+// first of those packages. The version tags are the packages' own instead,
+// @org/pN@1.M.0, one package in turn every 200 commits, but for the last 100.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +91,12 @@ constexpr std::array<std::string_view, 5> kAuthors = {
     "Ada Lovelace <ada@example.com>", "Linus Pauling <linus@example.com>",
     "Grace Hopper <grace@example.com>", "Alan Turing <alan@example.com>",
     "Barbara Liskov <barbara@example.com>"};
+
+// The top-level files that a workspace's commits change now and then.
+constexpr std::array<std::string_view, 4> kTopFiles = {
+    "README", "docs/guide.md", "scripts/release.ts", "tsconfig.json"};
+// The files of each package that its commits change.
+constexpr size_t kFilesPerPackage = 20;
 
 constexpr int64_t kStart = 1200000000;  // the first commit's time
 constexpr int64_t kStep = 300;          // between mainline commits
@@ -182,7 +197,11 @@ struct Version {
 
 class History {
  public:
-  History(Importer& git, size_t commits) : git_(git), commits_(commits) {}
+  History(Importer& git, size_t commits, size_t packages)
+      : git_(git),
+        commits_(commits),
+        packages_(packages),
+        package_versions_(packages) {}
 
   void Make() {
     next_tag_ = 100;
@@ -202,6 +221,7 @@ class History {
  private:
   // A message in the convention, or now and then not, or a revert.
   std::string Message() {
+    if (packages_ != 0) PickChanges();
     const size_t dice = random_.Below(1000);
     if (dice < 10) return std::string(random_.Pick(kNonConforming)) + "\n";
     if (dice < 12 && !recent_.empty()) {
@@ -217,7 +237,10 @@ class History {
       pick -= per_mille;
     }
     if (type == "feat") feat_ = true;
-    const std::string_view scope = random_.Pick(kScopes);
+    std::string_view scope = random_.Pick(kScopes);
+    if (!changes_.empty() && changes_[0] != 0) {
+      scope = package_scopes_[changes_[0] - 1];
+    }
     // About one breaking change in 10,000 commits, half of them with "!".
     const size_t breaking = random_.Below(20000);
     std::string header(type);
@@ -260,6 +283,64 @@ class History {
     return message;
   }
 
+  // The changes of the next commit in a workspace: 1 to 3 packages (their
+  // numbers from 1), or a top-level file (0) in one commit of 20.
+  void PickChanges() {
+    changes_.clear();
+    if (random_.Below(20) == 0) {
+      changes_.push_back(0);
+      return;
+    }
+    const size_t count = 1 + random_.Below(3);
+    while (changes_.size() < count) {
+      const size_t package = 1 + random_.Below(packages_);
+      bool taken = false;
+      for (const size_t p : changes_) taken = taken || p == package;
+      if (!taken) changes_.push_back(package);
+    }
+  }
+
+  // The first commit's files in a workspace.
+  void WorkspaceFiles() {
+    git_.Write("M 100644 inline pnpm-workspace.yaml\n");
+    git_.Data("packages:\n  - \"packages/*\"\n");
+    git_.Write("M 100644 inline .git-cmt.toml\n");
+    git_.Data("[workspace]\nindependent = true\n");
+    for (size_t p = 1; p <= packages_; ++p) {
+      std::fprintf(git_.out(), "M 100644 inline packages/p%zu/package.json\n",
+                   p);
+      git_.Data("{\n  \"name\": \"@org/p" + std::to_string(p) +
+                "\",\n  \"version\": \"1.0.0\"\n}\n");
+    }
+  }
+
+  // The files that the commit marked `mark` changes in a workspace, one
+  // line of content each.
+  void ChangedFiles(size_t mark) {
+    const std::string content = "change " + std::to_string(mark) + "\n";
+    for (const size_t p : changes_) {
+      if (p == 0) {
+        const std::string_view file = random_.Pick(kTopFiles);
+        std::fprintf(git_.out(), "M 100644 inline %.*s\n",
+                     static_cast<int>(file.size()), file.data());
+      } else {
+        std::fprintf(git_.out(), "M 100644 inline packages/p%zu/src/f%zu.ts\n",
+                     p, random_.Below(kFilesPerPackage));
+      }
+      git_.Data(content);
+    }
+    changes_.clear();
+  }
+
+  // The packages' scopes, "p1" to "pN".
+  static std::vector<std::string> Scopes(size_t packages) {
+    std::vector<std::string> scopes;
+    for (size_t p = 1; p <= packages; ++p) {
+      scopes.push_back("p" + std::to_string(p));
+    }
+    return scopes;
+  }
+
   static int64_t Time(size_t mainline_index) {
     return kStart + static_cast<int64_t>(mainline_index) * kStep;
   }
@@ -283,7 +364,9 @@ class History {
     if (mark == 1) {
       git_.Write("M 100644 inline README\n");
       git_.Data("A project.\n");
+      if (packages_ != 0) WorkspaceFiles();
     }
+    if (!changes_.empty()) ChangedFiles(mark);
     git_.Write("\n");
     if (!pending_header_.empty()) {
       if (recent_.size() < 300) {
@@ -314,6 +397,14 @@ class History {
 
   void Tag() {
     ++tags_;
+    if (packages_ != 0) {
+      // The packages in turn, each from 1.1.0 up by minor versions.
+      const size_t p = (tags_ - 1) % packages_;
+      ++package_versions_[p].minor;
+      WriteTag("@org/p" + std::to_string(p + 1) + "@1." +
+               std::to_string(package_versions_[p].minor) + ".0");
+      return;
+    }
     if (tags_ == 1) {
       version_ = {0, 1, 0};
     } else if (tags_ == 11) {
@@ -326,9 +417,14 @@ class History {
       ++version_.patch;
     }
     breaking_ = feat_ = false;
-    const std::string name = "v" + std::to_string(version_.major) + "." +
-                             std::to_string(version_.minor) + "." +
-                             std::to_string(version_.patch);
+    WriteTag("v" + std::to_string(version_.major) + "." +
+             std::to_string(version_.minor) + "." +
+             std::to_string(version_.patch));
+  }
+
+  // The tag `name` on the last mainline commit: lightweight for one tag in
+  // three, annotated for the others.
+  void WriteTag(const std::string& name) {
     const int64_t time = Time(mainline_.size() - 1) + 60;
     if (tags_ % 3 == 0) {
       std::fprintf(git_.out(), "reset refs/tags/%s\nfrom :%zu\n\n",
@@ -345,6 +441,10 @@ class History {
 
   Importer& git_;
   size_t commits_;
+  size_t packages_;
+  std::vector<Version> package_versions_;
+  std::vector<std::string> package_scopes_ = Scopes(packages_);
+  std::vector<size_t> changes_;
   size_t made_ = 0;
   size_t next_tag_ = 0;
   size_t merges_ = 0;
@@ -361,8 +461,8 @@ class History {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::fputs("usage: make_history COMMITS\n", stderr);
+  if (argc != 2 && argc != 3) {
+    std::fputs("usage: make_history COMMITS [PACKAGES]\n", stderr);
     return 2;
   }
   char* end = nullptr;
@@ -372,9 +472,18 @@ int main(int argc, char* argv[]) {
                stderr);
     return 2;
   }
+  unsigned long long packages = 0;
+  if (argc == 3) {
+    packages = std::strtoull(argv[2], &end, 10);
+    if (*end != '\0' || packages < 1 || packages > 10000) {
+      std::fputs("make_history: PACKAGES must be a number from 1 to 10000\n",
+                 stderr);
+      return 2;
+    }
+  }
   Importer git;
   if (!git.Start()) return 1;
-  History history(git, commits);
+  History history(git, commits, packages);
   history.Make();
   if (!git.Finish()) {
     std::fputs("make_history: git fast-import failed\n", stderr);
