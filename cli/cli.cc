@@ -198,7 +198,8 @@ int RunForPackages(const Options& options, const Convention& convention,
     package = std::get<const Package*>(named);
     if (!package->released) {
       WriteLine(err, "包 " + package->name +
-                         " 是私有的，不发布；要发布它，请在 .git-cmt.toml 的 "
+                         " 不发布（私有，或其包文件没有 name）；要发布它，请在 "
+                         ".git-cmt.toml 的 "
                          "[[packages]] 中列出它");
       return 2;
     }

@@ -61,8 +61,10 @@ void ReadPackage(const std::string& top, const std::string& directory,
   ManifestOrFailure read = ReadManifest(kind, *text, shown);
   if (std::holds_alternative<Failure>(read)) return;
   Manifest& manifest = std::get<Manifest>(read);
+  // A file without a name cannot be published: such a package (a test
+  // fixture, most often) is not released unless listed.
+  found.is_private = manifest.is_private || manifest.name.empty();
   found.name = std::move(manifest.name);
-  found.is_private = manifest.is_private;
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ struct Package {
   /// ("create-vite@", "@org/ui@").
   std::string tag_prefix;
   /// Whether it is released: not when its package file marks it private
-  /// ("private": true, publish = false), unless the team's file lists it.
+  /// ("private": true, publish = false) or gives it no name, unless the
+  /// team's file lists it.
   bool released = true;
   PackageKind kind = PackageKind::kNpm;
 
@@ -69,7 +70,8 @@ struct FoundPackage {
   std::string path;
   /// The package file's `name`; empty when it has none.
   std::string name;
-  /// "private": true, or publish = false.
+  /// "private": true, or publish = false, or a file without a name, which
+  /// cannot be published either.
   bool is_private = false;
   PackageKind kind = PackageKind::kNpm;
 };

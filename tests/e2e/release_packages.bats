@@ -118,7 +118,13 @@ workspace() {
 # bats test_tags=ordinary
 @test "-package: by name or scope; unknown, private, outside an independent workspace; -changelog asks for it" {
   workspace
-  change 'fix(ui): one' packages/ui/a.js
+  # A package file without a name (a test fixture) is not released either.
+  mkdir -p packages/ui/fixture
+  echo '{"version": "1.0.0"}' > packages/ui/fixture/package.json
+  change 'fix(ui): one' packages/ui/a.js packages/ui/fixture/f.js
+  run_cmt '' -next-version
+  expect_status 0
+  expect_bytes "$OUT" $'@org/ui@1.0.1\n'
   local row args want
   while IFS='|' read -r args want; do
     read -ra row <<< "$args"
@@ -127,9 +133,10 @@ workspace() {
     expect_bytes "$ERR" "$want"$'\n'
     expect_bytes "$OUT" ''
   done << 'EOF'
--next-version -package uu|工作区中没有名为 'uu' 的包，已有的包：@org/core、@org/ui、@org/x、@org/utils、playground；是否想写 'ui'?
--bump -package nothing-like-it|工作区中没有名为 'nothing-like-it' 的包，已有的包：@org/core、@org/ui、@org/x、@org/utils、playground
--next-version -package playground|包 playground 是私有的，不发布；要发布它，请在 .git-cmt.toml 的 [[packages]] 中列出它
+-next-version -package uu|工作区中没有名为 'uu' 的包，已有的包：@org/core、@org/ui、fixture、@org/x、@org/utils、playground；是否想写 'ui'?
+-bump -package nothing-like-it|工作区中没有名为 'nothing-like-it' 的包，已有的包：@org/core、@org/ui、fixture、@org/x、@org/utils、playground
+-bump -package fixture|包 fixture 不发布（私有，或其包文件没有 name）；要发布它，请在 .git-cmt.toml 的 [[packages]] 中列出它
+-next-version -package playground|包 playground 不发布（私有，或其包文件没有 name）；要发布它，请在 .git-cmt.toml 的 [[packages]] 中列出它
 -changelog -|各包独立发布，-changelog 要用 -package 指明写哪个包的更新日志
 EOF
   run_cmt '' -next-version -package ui
