@@ -21,6 +21,8 @@ struct PackageRelease {
   const Package* package;
   std::vector<VersionTag> tags;
   std::vector<VersionTag> prereleases;
+  // The pre-releases with sections of their own: the log points into it.
+  std::vector<VersionTag> shown;
   const VersionTag* previous = nullptr;  // its highest release HEAD reaches
   std::string name;                      // the new tag
   std::string version;                   // the same without the prefix
@@ -116,9 +118,11 @@ bool NextOf(PackageRelease& release, const Listing& listing, ReleaseLog& log,
       break;
     }
   }
-  std::vector<VersionTag> shown;
-  if (pre || !for_bump) shown = Above(release.prereleases, release.previous);
-  log.Finish(release.tags, shown, &listing.members[workspace.IndexOf(package)]);
+  if (pre || !for_bump) {
+    release.shown = Above(release.prereleases, release.previous);
+  }
+  log.Finish(release.tags, release.shown,
+             &listing.members[workspace.IndexOf(package)]);
   std::optional<Version> next = NextRelease(
       log, release.previous, pre, release.prereleases, package.tag_prefix);
   if (!next) return false;
