@@ -197,7 +197,7 @@ TEST(ParseTagList, APackagesTagsAreItsPrefixAndAVersion) {
   for (std::string_view name :
        {"create-vite@9.1.2", "create-vite@v9.2.0", "create-vite@9.0.0",
         "create-vite@9.2.0-beta.1", "create-vite-x@1.0.0", "@org/ui@1.0.0",
-        "v8.2.0", "plugin-legacy@8.2.3"}) {
+        "v8.2.0", "plugin-legacy@8.2.3", "old-create-vite@9.3.0"}) {
     output += name;
     output += std::string("\0commit\0", 8) + Id('a') + std::string(3, '\0');
     output += '\n';

@@ -49,7 +49,10 @@ workspace() {
 @test "independent: each package's commits, -next-version of all and of one, -changelog of one" {
   workspace
   change 'feat(ui): a button' packages/ui/button.js
+  local button both faster
+  button=$(short HEAD)
   change 'fix: utils and core both' packages/utils/u.js packages/core/c.js
+  both=$(short HEAD)
   change 'docs: readme only' README.md
   change 'feat(x): nested, not ui' packages/ui/plugins/x/x.js
   change 'fix(playground): private' playground/p.js
@@ -61,10 +64,18 @@ workspace() {
   git checkout -q "$trunk"
   echo same > packages/core/side.js
   change 'perf(ui): faster' packages/ui/fast.js
+  faster=$(short HEAD)
   git merge -q --no-ff -m 'Merge branch side' side
-  # A package never released: its first version.
+  # A package never released, made in a root commit of its own (which git
+  # shows no change of when log.showRoot is false): its first version.
+  git checkout -q --orphan zeta
+  git rm -rq --cached .
+  git clean -fdxq
   pkg packages/zeta zeta
   change 'feat(zeta): first' packages/zeta/z.js
+  git checkout -q "$trunk"
+  git merge -q --allow-unrelated-histories -m 'Merge branch zeta' zeta
+  git config log.showRoot false
 
   run_cmt '' -next-version
   expect_status 0
@@ -80,11 +91,11 @@ workspace() {
 
 ### 新的功能
 
-- **ui:** a button ($(short "$trunk"~7))
+- **ui:** a button ($button)
 
 ### 性能提高
 
-- **ui:** faster ($(short "$trunk"~1^1))
+- **ui:** faster ($faster)
 
 ## @org/ui@1.0.0 (2005-04-07)
 "
@@ -95,11 +106,11 @@ workspace() {
 ### 修补错误
 
 - **core:** on a side branch ($(short side))
-- utils and core both ($(short "$trunk"~6))
+- utils and core both ($both)
 
 ### 性能提高
 
-- **ui:** faster ($(short "$trunk"~1^1))
+- **ui:** faster ($faster)
 
 ## @org/core@1.0.0 (2005-04-07)
 "
@@ -272,11 +283,68 @@ old words
   expect_bytes crates/a/Cargo.toml $'[package]\nname = "a"\nversion = "0.1.0"\n'
   grep -q '^## b@0.1.1-rc.1 ' crates/b/CHANGELOG.md
 
+  # The next pre-release is compared with the one before it.
+  git remote add origin https://github.com/example/crates.git
+  change 'fix(b): three' crates/b/lib.rs
+  run_cmt '' -bump -pre rc -package b
+  expect_status 0
+  grep -q '^## \[b@0.1.1-rc.2\](https://github.com/example/crates/compare/b@0.1.1-rc.1...b@0.1.1-rc.2) ' crates/b/CHANGELOG.md ||
+    { cat crates/b/CHANGELOG.md; return 1; }
+
   # The stable release folds the pre-release's section into its own.
   run_cmt '' -bump -package b
   expect_status 0
   [[ $(git log -1 --format=%s) == 'chore(release): b@0.1.1' ]]
   ! grep -q 'rc.1' crates/b/CHANGELOG.md
   [[ $(grep -c '^- \*\*b:\*\* two' crates/b/CHANGELOG.md) == 1 ]]
-  grep -q '^## b@0.1.1 ' crates/b/CHANGELOG.md
+  grep -q '^## \[b@0.1.1\](https://github.com/example/crates/compare/b@0.1.0...b@0.1.1) ' crates/b/CHANGELOG.md
+}
+
+@test "a package's changelog: a heading of a release HEAD does not reach is replaced; a revert counts in the package it changes" {
+  workspace
+  printf '# 更新日志\n\n## @org/core@1.0.1 (2005-04-07)\n\nfrom a hot-fix line\n\n## @org/core@1.0.0 (2005-04-07)\n\nfirst\n' \
+    > packages/core/CHANGELOG.md
+  change 'docs(core): the changelog so far'
+  # 1.0.1 was tagged on a hot-fix line that HEAD does not reach.
+  git checkout -q -b hotfix
+  change 'fix(core): hot' packages/core/hot.js
+  git tag @org/core@1.0.1
+  git checkout -q "$trunk"
+  change 'feat(core): try' packages/core/try.js
+  local tried
+  tried=$(git rev-parse HEAD)
+  # The revert of a core commit that also changes ui: it is ui's too, and
+  # it shows there, though the commit it reverts is not ui's.
+  git revert --no-commit HEAD
+  echo r >> packages/ui/r.js
+  git add -A
+  git commit -q -m "Revert \"feat(core): try\"" -m "This reverts commit $tried."
+  run_cmt '' -changelog - -package ui
+  expect_status 0
+  expect_bytes "$OUT" "## 未发布
+
+### 撤销
+
+- Revert \"feat(core): try\" ($(short HEAD))
+
+## @org/ui@1.0.0 (2005-04-07)
+"
+  run_cmt '' -bump -package core
+  expect_status 1
+  expect_bytes "$ERR" $'没有需要发布的提交\n'
+  change 'feat(core): stays' packages/core/stays.js
+  run_cmt '' -bump -package core
+  expect_status 0
+  expect_bytes packages/core/CHANGELOG.md "# 更新日志
+
+## @org/core@1.1.0 ($(date +%Y-%m-%d))
+
+### 新的功能
+
+- **core:** stays ($(short HEAD~1))
+
+## @org/core@1.0.0 (2005-04-07)
+
+first
+"
 }
