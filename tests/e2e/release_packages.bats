@@ -54,6 +54,7 @@ workspace() {
   change 'fix: utils and core both' packages/utils/u.js packages/core/c.js
   both=$(short HEAD)
   change 'docs: readme only' README.md
+  change 'not conventional, and in no package' README.md
   change 'feat(x): nested, not ui' packages/ui/plugins/x/x.js
   change 'fix(playground): private' playground/p.js
   # A side branch's commit counts, also when the trunk made the same change
