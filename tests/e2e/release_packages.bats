@@ -209,6 +209,12 @@ old words
   run_cmt '' -notes @org/cor@1.0.1
   expect_status 1
   expect_bytes "$ERR" $'\'@org/cor@1.0.1\' 不是 HEAD 可及的版本标签；是否想写 \'@org/core@1.0.1\'?\n'
+  # With -package, the tag must be that package's; the suggestion too.
+  run_cmt '' -notes @org/core@1.0.1 -package utils
+  expect_status 1
+  expect_bytes "$ERR" $'\'@org/core@1.0.1\' 不是 HEAD 可及的版本标签\n'
+  run_cmt '' -notes @org/utils@1.0.1 -package utils
+  expect_status 0
 
   git log -1 --format=%B > "$BATS_TEST_TMPDIR/release.msg"
   run_cmt '' -check "$BATS_TEST_TMPDIR/release.msg"
@@ -245,6 +251,11 @@ old words
   expect_status 1
   expect_bytes "$ERR" $'packages/ui/package.json 有未提交的修改，未发布新版本\n'
   git checkout -q packages/ui/package.json
+  echo 'notes of mine' > packages/core/CHANGELOG.md
+  run_cmt '' -bump
+  expect_status 1
+  expect_bytes "$ERR" $'packages/core/CHANGELOG.md 有未提交的修改，未发布新版本\n'
+  rm packages/core/CHANGELOG.md
 
   printf '# 更新日志\n' > packages/ui/CHANGELOG.md
   git add -A && git commit -q -m 'docs(ui): start a changelog'
