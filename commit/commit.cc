@@ -85,17 +85,24 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
   return result;
 }
 
+std::optional<Failure> StartGit(const std::vector<std::string>& args,
+                                CapturedRun& run, int timeout_ms) {
+  std::string git;
+  if (auto failure = FindGit(git)) return failure;
+  std::vector<std::string> argv = {std::string(kGit)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run.Start(git, argv, timeout_ms);
+}
+
 RunResult RunGit(const std::vector<std::string>& args, int linger_ms,
                  int timeout_ms) {
-  std::string git;
-  if (auto failure = FindGit(git)) {
+  CapturedRun run;
+  if (auto failure = StartGit(args, run, timeout_ms)) {
     RunResult result;
     result.failure = std::move(failure);
     return result;
   }
-  std::vector<std::string> argv = {std::string(kGit)};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return RunCaptured(git, argv, linger_ms, timeout_ms);
+  return run.Finish(linger_ms);
 }
 
 std::optional<std::string> RecentSubjects(int count, int timeout_ms) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "commit/capture.h"
 #include "commit/signals.h"
@@ -21,22 +22,33 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 namespace gitcmt {
 namespace {
 
-// Restores SIGCHLD's default for its lifetime: a parent that started us with
-// SIGCHLD ignored would otherwise have the kernel reap git before we can
-// read its exit status.
+// SIGCHLD at its default from the first `HoldDefaultChildSignal` to the
+// last `ReleaseDefaultChildSignal`, which restores what was found: a parent
+// that started us with SIGCHLD ignored would otherwise have the kernel reap
+// git before we can read its exit status. Counted, as runs that overlap
+// (`CapturedRun`) hold it each; the tool has one thread.
+int g_child_signal_holders = 0;
+struct sigaction g_found_child_signal;
+
+void HoldDefaultChildSignal() {
+  if (g_child_signal_holders++ > 0) return;
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigaction(SIGCHLD, &action, &g_found_child_signal);
+}
+
+void ReleaseDefaultChildSignal() {
+  if (--g_child_signal_holders > 0) return;
+  sigaction(SIGCHLD, &g_found_child_signal, nullptr);
+}
+
+// Holds SIGCHLD's default for its lifetime.
 class DefaultChildSignal {
  public:
-  DefaultChildSignal() {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigaction(SIGCHLD, &action, &old_);
-  }
-  ~DefaultChildSignal() { sigaction(SIGCHLD, &old_, nullptr); }
+  DefaultChildSignal() { HoldDefaultChildSignal(); }
+  ~DefaultChildSignal() { ReleaseDefaultChildSignal(); }
   DefaultChildSignal(const DefaultChildSignal&) = delete;
   DefaultChildSignal& operator=(const DefaultChildSignal&) = delete;
-
- private:
-  struct sigaction old_;
 };
 
 // Spawn attributes and file actions for a child with /dev/null as its input,
@@ -87,6 +99,7 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -146,34 +159,61 @@ void WaitForChild(const std::string& program, pid_t pid, RunResult& result) {
 
 }  // namespace
 
+CapturedRun::~CapturedRun() {
+  if (pid_ == 0) return;
+  kill(pid_, SIGKILL);
+  close(read_end_);
+  RunResult ignored;
+  WaitForChild(program_, pid_, ignored);
+  ReleaseDefaultChildSignal();
+}
+
+std::optional<Failure> CapturedRun::Start(const std::string& program,
+                                          const std::vector<std::string>& args,
+                                          int timeout_ms) {
+  kill_at_ = std::chrono::steady_clock::time_point::max();
+  if (timeout_ms >= 0) {
+    kill_at_ = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(timeout_ms);
+  }
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return SystemFailure("pipe", "", errno);
+  Fd read_end(ends[0]);
+  Fd write_end(ends[1]);
+  HoldDefaultChildSignal();
+  pid_t pid = 0;
+  std::optional<Failure> failure = Spawn(program, args, write_end.get(), pid);
+  if (failure) {
+    ReleaseDefaultChildSignal();
+    return failure;
+  }
+  program_ = program;
+  pid_ = pid;
+  read_end_ = read_end.Release();
+  return std::nullopt;
+}
+
+RunResult CapturedRun::Finish(int linger_ms) {
+  RunResult result;
+  ReadUntilEnd(read_end_, pid_, linger_ms, kill_at_, result.output);
+  close(read_end_);
+  read_end_ = -1;
+  WaitForChild(program_, pid_, result);
+  pid_ = 0;
+  ReleaseDefaultChildSignal();
+  return result;
+}
+
 RunResult RunCaptured(const std::string& program,
                       const std::vector<std::string>& args, int linger_ms,
                       int timeout_ms) {
-  RunResult result;
-  auto kill_at = std::chrono::steady_clock::time_point::max();
-  if (timeout_ms >= 0) {
-    kill_at = std::chrono::steady_clock::now() +
-              std::chrono::milliseconds(timeout_ms);
-  }
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
-    result.failure = SystemFailure("pipe", "", errno);
+  CapturedRun run;
+  if (std::optional<Failure> failure = run.Start(program, args, timeout_ms)) {
+    RunResult result;
+    result.failure = std::move(failure);
     return result;
   }
-  Fd read_end(ends[0]);
-  Fd write_end(ends[1]);
-
-  DefaultChildSignal child_signal;
-  pid_t pid = 0;
-  result.failure = Spawn(program, args, write_end.get(), pid);
-  // Our copy of the write end would keep the pipe from ever ending.
-  write_end.Close();
-  if (result.failure) return result;
-
-  ReadUntilEnd(read_end.get(), pid, linger_ms, kill_at, result.output);
-  read_end.Close();
-  WaitForChild(program, pid, result);
-  return result;
+  return run.Finish(linger_ms);
 }
 
 RunResult RunAttached(const std::string& program,
