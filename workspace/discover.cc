@@ -106,6 +106,18 @@ std::vector<std::string> PackageDirectories(std::string_view listing,
 
 WorkspaceOrFailure LoadWorkspace(const std::string& top,
                                  const WorkspaceRules& rules) {
+  WorkspaceDiscovery discovery;
+  if (std::optional<Failure> failure = discovery.Start(top, rules)) {
+    return *failure;
+  }
+  return discovery.Finish();
+}
+
+std::optional<Failure> WorkspaceDiscovery::Start(
+    const std::string& top, const WorkspaceRules& rules,
+    const std::function<void()>& before_listing) {
+  top_ = top;
+  rules_ = &rules;
   WorkspaceGlobs globs;
   PackageKind kind = PackageKind::kNpm;
   bool found_file = false;
@@ -134,13 +146,23 @@ WorkspaceOrFailure LoadWorkspace(const std::string& top,
     kind = top_kind;
     found_file = true;
   }
+  kind_ = kind;
+  const std::vector<std::string> specs =
+      PackagePathspecs(globs, ManifestName(kind));
+  if (specs.empty()) return std::nullopt;
+  std::vector<std::string> args = {"ls-files", "-z", "--full-name", "--"};
+  args.insert(args.end(), specs.begin(), specs.end());
+  if (before_listing) before_listing();
+  return StartGit(args, listing_);
+}
+
+WorkspaceOrFailure WorkspaceDiscovery::Finish() {
+  const std::string& top = top_;
+  const WorkspaceRules& rules = *rules_;
   std::vector<FoundPackage> found;
-  const std::string_view manifest = ManifestName(kind);
-  const std::vector<std::string> specs = PackagePathspecs(globs, manifest);
-  if (!specs.empty()) {
-    std::vector<std::string> args = {"ls-files", "-z", "--full-name", "--"};
-    args.insert(args.end(), specs.begin(), specs.end());
-    RunResult run = RunGit(args, kLingerMs);
+  if (listing_.Running()) {
+    const std::string_view manifest = ManifestName(kind_);
+    RunResult run = listing_.Finish(kLingerMs);
     if (run.failure) return *run.failure;
     if (run.signal != 0 || run.status != 0) {
       return Failure{"git ls-files 以状态 " + std::to_string(run.status) +
@@ -148,7 +170,7 @@ WorkspaceOrFailure LoadWorkspace(const std::string& top,
     }
     for (std::string& directory : PackageDirectories(run.output, manifest)) {
       FoundPackage package;
-      ReadPackage(top, directory, kind, package);
+      ReadPackage(top, directory, kind_, package);
       found.push_back(std::move(package));
     }
   }
