@@ -66,19 +66,29 @@ std::optional<Failure> ReadGitConfig(std::string& output) {
   return std::nullopt;
 }
 
-std::optional<Failure> ReadStaged(std::string_view under, std::string& output) {
+constexpr int kStagedLingerMs = 1000;
+
+std::vector<std::string> StagedArguments(std::string_view under) {
   std::vector<std::string> args = {"diff", "--cached", "--name-only",
                                    "--no-renames", "-z"};
   if (!under.empty())
     args.insert(args.end(), {"--", ":(top,literal)" + std::string(under)});
-  RunResult run = RunGit(args, 1000);
+  return args;
+}
+
+// The paths that `run` listed, or why they cannot be had.
+std::optional<Failure> StagedOutput(const RunResult& run, std::string& output) {
   if (run.failure) return run.failure;
   if (run.signal != 0 || run.status != 0) {
     return Failure{"git diff --cached 以状态 " + std::to_string(run.status) +
                    " 结束，无法检查范围所指的包"};
   }
-  output = std::move(run.output);
+  output = run.output;
   return std::nullopt;
+}
+
+std::optional<Failure> ReadStaged(std::string_view under, std::string& output) {
+  return StagedOutput(RunGit(StagedArguments(under), kStagedLingerMs), output);
 }
 
 // The workspace whose scopes are checked, or nullptr.
@@ -245,7 +255,8 @@ int CheckLog(std::string_view range, LogSource& log, bool colour,
 }
 
 int CheckFile(std::string_view path, const Convention& convention,
-              const Workspace* workspace, std::ostream& err) {
+              const Workspace* workspace, std::ostream& err,
+              CapturedRun* staged) {
   std::string text;
   const bool stdin_file = path == "-";
   const std::string name = stdin_file ? "<标准输入>" : std::string(path);
@@ -267,13 +278,27 @@ int CheckFile(std::string_view path, const Convention& convention,
     return 2;
   }
   const char* editor = std::getenv("GIT_EDITOR");
+  // The listing of every staged path, once `staged` has ended.
+  std::optional<RunResult> listed;
+  auto read_staged = [staged, &listed](std::string_view under,
+                                       std::string& output) {
+    if (!listed && (staged == nullptr || !staged->Running())) {
+      return ReadStaged(under, output);
+    }
+    if (!listed) listed = staged->Finish(kStagedLingerMs);
+    return StagedOutput(*listed, output);
+  };
   const MessageCheckSystem system{
       .editor_used = editor == nullptr || std::string_view(editor) != ":",
       .colour = ColourFor(STDERR_FILENO),
       .read_config = &ReadGitConfig,
       .workspace = Checked(workspace),
-      .read_staged = &ReadStaged};
+      .read_staged = read_staged};
   return CheckMessageText(name, text, system, convention, err);
+}
+
+std::optional<Failure> StartStagedListing(CapturedRun& staged) {
+  return StartGit(StagedArguments({}), staged);
 }
 
 std::vector<std::string> LogArguments(std::string_view range,

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "commit/spawn.h"
 #include "commit/stream.h"
 #include "convention/rules.h"
 #include "workspace/workspace.h"
@@ -47,7 +48,9 @@ struct MessageCheckSystem {
   /// called only when the header's scope names a package of `workspace`:
   /// once for that package's directory (git then reads only the trees on
   /// its way), and once more for every path when the package is untouched,
-  /// to name the packages that the commit does touch.
+  /// to name the packages that the commit does touch. Every staged path
+  /// will do for the first call too: whether the package is touched, and
+  /// which packages are, comes out the same.
   std::function<std::optional<Failure>(std::string_view under,
                                        std::string& output)>
       read_staged;
@@ -90,9 +93,18 @@ using LogSource = OutputSource;
 /// standard input) as a commit-msg hook, with git's settings, GIT_EDITOR,
 /// and colour when standard error is a terminal and NO_COLOR is unset.
 /// With a `workspace` whose check of scopes is on, a package's scope is
-/// checked against the staged changes (see `MessageCheckSystem`).
+/// checked against the staged changes (see `MessageCheckSystem`): those
+/// that `staged` lists when it runs (see `StartStagedListing`), else those
+/// that a git run then lists. `staged` stays the caller's, and is read only
+/// when a package is named.
 [[nodiscard]] int CheckFile(std::string_view path, const Convention& convention,
-                            const Workspace* workspace, std::ostream& err);
+                            const Workspace* workspace, std::ostream& err,
+                            CapturedRun* staged = nullptr);
+
+/// Starts the git that lists every staged path for `CheckFile`, so that it
+/// runs beside other work (the workspace's discovery) before the check
+/// needs it. A failure here is no verdict: the check runs git again.
+[[nodiscard]] std::optional<Failure> StartStagedListing(CapturedRun& staged);
 
 /// `-check-range RANGE`: checks the commits of `range` through one `git log`
 /// in the current directory, git's errors going to the tool's standard

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -173,10 +174,18 @@ int Retry(const ParsedCommandLine& parsed, std::ostream& out,
 
 // The workspace of the current work tree, with the team's settings; an
 // empty one outside a work tree (a bare repository has none).
-WorkspaceOrFailure CurrentWorkspace(const Convention& convention) {
+// `before_listing` is called, when given, just before git starts to list
+// the packages' files, for work that goes on beside it.
+WorkspaceOrFailure CurrentWorkspace(
+    const Convention& convention, const std::function<void()>& before_listing) {
   std::optional<std::string> top = WorkTreeTop();
   if (!top) return Workspace();
-  return LoadWorkspace(*top, convention.workspace);
+  WorkspaceDiscovery discovery;
+  if (std::optional<Failure> failure =
+          discovery.Start(*top, convention.workspace, before_listing)) {
+    return *failure;
+  }
+  return discovery.Finish();
 }
 
 }  // namespace
@@ -409,8 +418,15 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
   const bool tags_only =
       options.changelog || options.next_version || options.notes;
   Workspace workspace;
+  // The hook's staged paths, listed by a git that runs beside the one that
+  // lists the packages (and, taking longer, starts first): a header that
+  // names a package needs them.
+  CapturedRun staged;
   if (checks ? team.workspace.check_scope || !team.other_scopes : !tags_only) {
-    WorkspaceOrFailure read = CurrentWorkspace(team);
+    const bool hook_checks_scope = options.check && team.workspace.check_scope;
+    WorkspaceOrFailure read = CurrentWorkspace(team, [&] {
+      if (hook_checks_scope) (void)StartStagedListing(staged);
+    });
     if (const Failure* failure = std::get_if<Failure>(&read)) {
       WriteLine(err, failure->text);
       return 2;
@@ -419,7 +435,7 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
   }
   const Convention convention = WithPackageScopes(team, workspace);
   if (options.check) {
-    return CheckFile(*options.check, convention, &workspace, err);
+    return CheckFile(*options.check, convention, &workspace, err, &staged);
   }
   if (options.check_range) {
     return CheckRange(*options.check_range, convention, &workspace, err);
