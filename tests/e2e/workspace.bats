@@ -142,6 +142,27 @@ README.md|chore(release): v1.0.0|0|
 TABLE
 }
 
+@test "check-scope as a hook: a git that cannot list the staged paths fails the check only when the header names a package" {
+  check_scope_workspace
+  echo a >> packages/app/a.js
+  git add -A
+  # A git whose listing of the staged paths fails.
+  local failing="$BATS_TEST_TMPDIR/failing-bin"
+  mkdir -p "$failing"
+  printf '#!/bin/bash\nif [[ "$1" == diff ]]; then echo broken >&2; exit 128; fi\nexec %q "$@"\n' \
+    "$REAL_GIT" > "$failing/git"
+  chmod 755 "$failing/git"
+  CMT_ENV=("PATH=$failing:$PATH")
+  printf 'feat(app): change the app\n' > "$IN"
+  run_cmt_on_input -check -
+  expect_status 2
+  expect_bytes "$ERR" $'git diff --cached 以状态 128 结束，无法检查范围所指的包\n'
+  printf 'docs(readme): no package\n' > "$IN"
+  run_cmt_on_input -check -
+  expect_status 0
+  expect_bytes "$ERR" ''
+}
+
 @test "check-scope over a history: each commit against its own paths, from one git log" {
   check_scope_workspace
   rm .git/hooks/commit-msg
