@@ -98,6 +98,23 @@ scope_list() {
   expect_status 1
 }
 
+@test "through a pipe, a workspace that cannot be read stops the dialogue before its first question, with status 2" {
+  printf 'packages: [\n' > pnpm-workspace.yaml
+  run_cmt $'1\n'
+  expect_status 2
+  expect_bytes "$OUT" ''
+  expect_bytes "$ERR" $'pnpm-workspace.yaml:2:1: 错误: 不是有效的 YAML：did not find expected node content\n'
+
+  printf 'packages:\n  - "packages/*"\n' > pnpm-workspace.yaml
+  pkg packages/a @org/x
+  pkg packages/b @other/x
+  git add -A
+  run_cmt $'1\n'
+  expect_status 2
+  expect_bytes "$OUT" ''
+  expect_bytes "$ERR" $'packages/b/package.json: 错误: 包的范围 "x" 与 packages/a 的包相同：在 .git-cmt.toml 的 [[packages]] 中为其中一个写明 scope\n'
+}
+
 # A workspace with check-scope: packages/app, packages/app/plugins/x (nested)
 # and packages/utils, and a hook that runs the check.
 check_scope_workspace() {
