@@ -91,18 +91,20 @@ std::optional<Failure> StartGit(const std::vector<std::string>& args,
   if (auto failure = FindGit(git)) return failure;
   std::vector<std::string> argv = {std::string(kGit)};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run.Start(git, argv, timeout_ms);
+  return run.Start(git, argv, timeout_ms, /*at_once=*/true);
 }
 
 RunResult RunGit(const std::vector<std::string>& args, int linger_ms,
                  int timeout_ms) {
-  CapturedRun run;
-  if (auto failure = StartGit(args, run, timeout_ms)) {
+  std::string git;
+  if (auto failure = FindGit(git)) {
     RunResult result;
     result.failure = std::move(failure);
     return result;
   }
-  return run.Finish(linger_ms);
+  std::vector<std::string> argv = {std::string(kGit)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunCaptured(git, argv, linger_ms, timeout_ms);
 }
 
 std::optional<std::string> RecentSubjects(int count, int timeout_ms) {

@@ -86,7 +86,8 @@ struct GitResult {
                                int linger_ms, int timeout_ms = -1);
 
 /// Starts git, found as `RunGit` finds it, with `args` after its name, as
-/// `CapturedRun::Start` starts a program; fails when git cannot be found.
+/// `CapturedRun::Start` starts a program at once; fails when git cannot be
+/// found.
 [[nodiscard]] std::optional<Failure> StartGit(
     const std::vector<std::string>& args, CapturedRun& run,
     int timeout_ms = -1);

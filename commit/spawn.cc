@@ -129,6 +129,66 @@ std::optional<Failure> Spawn(const std::string& program,
   return std::nullopt;
 }
 
+// Starts `program` as `Spawn` does, by a fork that returns at once: the
+// child writes the errno of an exec that failed to `report`, whose read end
+// `report_end` is. Until the exec, the child calls only what is safe
+// between a fork and an exec, with every signal blocked.
+std::optional<Failure> Fork(const std::string& program,
+                            const std::vector<std::string>& args, int output,
+                            pid_t& pid, int& report_end) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& arg : args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return SystemFailure("pipe", "", errno);
+  Fd report_read(report[0]);
+  Fd report_write(report[1]);
+  Fd null_input(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (null_input.get() < 0) return SystemFailure("exec", program, errno);
+  BlockedSignals blocked;
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  pid = fork();
+  if (pid == 0) {
+    // The dispositions a program starts with: an ignored signal would stay
+    // ignored across the exec (a caught one goes back to its default).
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+      sigaction(signal, &default_action, nullptr);
+    }
+    const int moves[][2] = {{null_input.get(), STDIN_FILENO},
+                            {output, STDOUT_FILENO},
+                            {output, STDERR_FILENO}};
+    for (const auto& move : moves) {
+      // dup2 onto itself would leave the close-on-exec flag.
+      if (move[0] == move[1]) {
+        fcntl(move[1], F_SETFD, 0);
+      } else {
+        dup2(move[0], move[1]);
+      }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program.c_str(), argv.data(), environ);
+    const int error = errno;
+    if (write(report_write.get(), &error, sizeof error) < 0) _exit(127);
+    _exit(127);
+  }
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) return SystemFailure("exec", program, error);
+  GuardChild(pid);
+  report_end = report_read.Release();
+  return std::nullopt;
+}
+
 // Waits for the child `pid` to end, reaps it, and tells in `result` how.
 void WaitForChild(const std::string& program, pid_t pid, RunResult& result) {
   // Wait without reaping first, so that a SIGTERM passed on meanwhile can
@@ -163,6 +223,7 @@ CapturedRun::~CapturedRun() {
   if (pid_ == 0) return;
   kill(pid_, SIGKILL);
   close(read_end_);
+  if (report_end_ >= 0) close(report_end_);
   RunResult ignored;
   WaitForChild(program_, pid_, ignored);
   ReleaseDefaultChildSignal();
@@ -170,7 +231,7 @@ CapturedRun::~CapturedRun() {
 
 std::optional<Failure> CapturedRun::Start(const std::string& program,
                                           const std::vector<std::string>& args,
-                                          int timeout_ms) {
+                                          int timeout_ms, bool at_once) {
   kill_at_ = std::chrono::steady_clock::time_point::max();
   if (timeout_ms >= 0) {
     kill_at_ = std::chrono::steady_clock::now() +
@@ -182,7 +243,9 @@ std::optional<Failure> CapturedRun::Start(const std::string& program,
   Fd write_end(ends[1]);
   HoldDefaultChildSignal();
   pid_t pid = 0;
-  std::optional<Failure> failure = Spawn(program, args, write_end.get(), pid);
+  std::optional<Failure> failure =
+      at_once ? Fork(program, args, write_end.get(), pid, report_end_)
+              : Spawn(program, args, write_end.get(), pid);
   if (failure) {
     ReleaseDefaultChildSignal();
     return failure;
@@ -201,6 +264,17 @@ RunResult CapturedRun::Finish(int linger_ms) {
   WaitForChild(program_, pid_, result);
   pid_ = 0;
   ReleaseDefaultChildSignal();
+  if (report_end_ >= 0) {
+    // The child has ended: what it wrote is there, or nothing is.
+    int error = 0;
+    if (read(report_end_, &error, sizeof error) ==
+        static_cast<ssize_t>(sizeof error)) {
+      result = RunResult{};
+      result.failure = SystemFailure("exec", program_, error);
+    }
+    close(report_end_);
+    report_end_ = -1;
+  }
   return result;
 }
 

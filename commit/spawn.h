@@ -63,10 +63,15 @@ class CapturedRun {
   ~CapturedRun();
 
   /// Starts `program` as `RunCaptured` does, the time limit `timeout_ms`
-  /// (when not negative) counted from now. Call once.
+  /// (when not negative) counted from now. Call once. With `at_once`, the
+  /// call returns as soon as the child exists, not once it has become
+  /// `program` (a fork, where `RunCaptured` shares the tool's memory with
+  /// the child until then, and waits): for a tool that starts more
+  /// programs meanwhile, and holds little memory, whose page tables the
+  /// fork copies. A program that cannot be run is then told by `Finish`.
   [[nodiscard]] std::optional<Failure> Start(
       const std::string& program, const std::vector<std::string>& args,
-      int timeout_ms = -1);
+      int timeout_ms = -1, bool at_once = false);
 
   /// Whether a started program is still to be finished.
   [[nodiscard]] bool Running() const { return pid_ != 0; }
@@ -80,6 +85,8 @@ class CapturedRun {
   std::string program_;
   pid_t pid_ = 0;
   int read_end_ = -1;
+  // With `at_once`: where the child tells why it could not run `program_`.
+  int report_end_ = -1;
   std::chrono::steady_clock::time_point kill_at_;
 };
 
