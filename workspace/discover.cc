@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -86,6 +87,41 @@ std::vector<std::string> PackagePathspecs(const WorkspaceGlobs& globs,
   return specs;
 }
 
+std::vector<std::string> LikelyPackageDirectories(const WorkspaceGlobs& globs,
+                                                  const WorkspaceRules& rules,
+                                                  std::string_view scope) {
+  std::vector<std::string> directories;
+  if (scope.empty() || scope == "." || scope == ".." ||
+      scope.find('/') != std::string_view::npos) {
+    return directories;
+  }
+  auto add = [&directories](std::string directory) {
+    if (std::find(directories.begin(), directories.end(), directory) ==
+        directories.end()) {
+      directories.push_back(std::move(directory));
+    }
+  };
+  for (const std::string& glob : globs.include) {
+    std::string_view base = Trimmed(glob);
+    if (base == "*" || base == "**") {
+      base = {};
+    } else if (base.ends_with("/**")) {
+      base.remove_suffix(3);
+    } else if (base.ends_with("/*")) {
+      base.remove_suffix(2);
+    } else {
+      continue;
+    }
+    if (base.find_first_of("*?[\\") != std::string_view::npos) continue;
+    add(base.empty() ? std::string(scope)
+                     : std::string(base) + "/" + std::string(scope));
+  }
+  for (const ListedPackage& listed : rules.packages) {
+    if (listed.scope == scope) add(std::string(listed.path));
+  }
+  return directories;
+}
+
 std::vector<std::string> PackageDirectories(std::string_view listing,
                                             std::string_view manifest) {
   std::vector<std::string> directories;
@@ -115,7 +151,7 @@ WorkspaceOrFailure LoadWorkspace(const std::string& top,
 
 std::optional<Failure> WorkspaceDiscovery::Start(
     const std::string& top, const WorkspaceRules& rules,
-    const std::function<void()>& before_listing) {
+    const std::function<void(const WorkspaceGlobs&)>& before_listing) {
   top_ = top;
   rules_ = &rules;
   WorkspaceGlobs globs;
@@ -152,7 +188,7 @@ std::optional<Failure> WorkspaceDiscovery::Start(
   if (specs.empty()) return std::nullopt;
   std::vector<std::string> args = {"ls-files", "-z", "--full-name", "--"};
   args.insert(args.end(), specs.begin(), specs.end());
-  if (before_listing) before_listing();
+  if (before_listing) before_listing(globs);
   return StartGit(args, listing_);
 }
 

@@ -49,6 +49,15 @@ namespace gitcmt {
 [[nodiscard]] std::vector<std::string> PackageDirectories(
     std::string_view listing, std::string_view manifest);
 
+/// The directories where a package whose scope is `scope` lies when its
+/// directory has the scope's name: for each included glob "DIR/*" or
+/// "DIR/**" without other wildcards, "DIR/SCOPE" ("SCOPE" for "*" and
+/// "**"), and the listed packages of `rules` whose scope is `scope`; each
+/// once. None for a scope that is no directory's name.
+[[nodiscard]] std::vector<std::string> LikelyPackageDirectories(
+    const WorkspaceGlobs& globs, const WorkspaceRules& rules,
+    std::string_view scope);
+
 /// The workspace of the work tree whose top is `top` (an absolute path),
 /// with the team's `rules`; an empty one when the tree has no workspace
 /// file and the rules list no package. A pnpm-workspace.yaml that does not
@@ -67,14 +76,15 @@ namespace gitcmt {
 class WorkspaceDiscovery {
  public:
   /// Reads the workspace file of the work tree at `top` and starts git for
-  /// its globs, if it has any, calling `before_listing` (when given) just
-  /// before: what the caller would start beside that git. Fails as
-  /// `LoadWorkspace` does when the file does not parse or git cannot be
-  /// started; then `Finish` is not to be called. `rules` must outlive the
-  /// object.
+  /// its globs, if it has any, calling `before_listing` (when given) with
+  /// the globs just before: for what the caller would start beside that
+  /// git. Fails as `LoadWorkspace` does when the file does not parse or git
+  /// cannot be started; then `Finish` is not to be called. `rules` must
+  /// outlive the object.
   [[nodiscard]] std::optional<Failure> Start(
       const std::string& top, const WorkspaceRules& rules,
-      const std::function<void()>& before_listing = nullptr);
+      const std::function<void(const WorkspaceGlobs&)>& before_listing =
+          nullptr);
 
   /// The workspace, or the failure, that `LoadWorkspace` gives. Call once,
   /// after a `Start` that succeeded.
