@@ -15,6 +15,7 @@
 #include "check/check.h"
 #include "commit/commit.h"
 #include "commit/posix.h"
+#include "workspace/discover.h"
 
 namespace gitcmt {
 namespace {
@@ -25,6 +26,13 @@ Failure SystemFailure(std::string_view operation, std::string_view path,
                       int error) {
   return Failure{std::string(operation) + ": " + Quote(path) + ": " +
                  strerror(error)};
+}
+
+// Whether git opened an editor on the message: a commit-msg hook is told
+// so by GIT_EDITOR, which git sets to ":" when it opens none.
+bool EditorUsed() {
+  const char* editor = std::getenv("GIT_EDITOR");
+  return editor == nullptr || std::string_view(editor) != ":";
 }
 
 bool ColourFor(int fd) {
@@ -254,51 +262,83 @@ int CheckLog(std::string_view range, LogSource& log, bool colour,
   return broken > 0 ? 1 : 0;
 }
 
-int CheckFile(std::string_view path, const Convention& convention,
-              const Workspace* workspace, std::ostream& err,
-              CapturedRun* staged) {
-  std::string text;
+MessageFile ReadMessageFile(std::string_view path) {
+  MessageFile message;
   const bool stdin_file = path == "-";
-  const std::string name = stdin_file ? "<标准输入>" : std::string(path);
-  std::optional<Failure> failure;
+  message.shown = stdin_file ? "<标准输入>" : std::string(path);
   if (stdin_file) {
-    failure = ReadAll(STDIN_FILENO, "-", text);
+    message.failure = ReadAll(STDIN_FILENO, "-", message.text);
+    return message;
+  }
+  const std::string file(path);
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    message.failure = SystemFailure("open", path, errno);
   } else {
-    const std::string file(path);
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      failure = SystemFailure("open", path, errno);
-    } else {
-      failure = ReadAll(fd, path, text);
-      close(fd);
-    }
+    message.failure = ReadAll(fd, path, message.text);
+    close(fd);
   }
-  if (failure) {
-    WriteLine(err, failure->text);
-    return 2;
-  }
-  const char* editor = std::getenv("GIT_EDITOR");
-  // The listing of every staged path, once `staged` has ended.
-  std::optional<RunResult> listed;
-  auto read_staged = [staged, &listed](std::string_view under,
-                                       std::string& output) {
-    if (!listed && (staged == nullptr || !staged->Running())) {
-      return ReadStaged(under, output);
-    }
-    if (!listed) listed = staged->Finish(kStagedLingerMs);
-    return StagedOutput(*listed, output);
-  };
-  const MessageCheckSystem system{
-      .editor_used = editor == nullptr || std::string_view(editor) != ":",
-      .colour = ColourFor(STDERR_FILENO),
-      .read_config = &ReadGitConfig,
-      .workspace = Checked(workspace),
-      .read_staged = read_staged};
-  return CheckMessageText(name, text, system, convention, err);
+  return message;
 }
 
-std::optional<Failure> StartStagedListing(CapturedRun& staged) {
-  return StartGit(StagedArguments({}), staged);
+void StagedGuess::Start(const MessageFile& message, const WorkspaceGlobs& globs,
+                        const WorkspaceRules& rules) {
+  if (message.failure) return;
+  // The header lies at the start: a huge body is not cleaned up for it.
+  constexpr size_t kHeaderBytes = 4096;
+  const std::string_view start =
+      std::string_view(message.text).substr(0, kHeaderBytes);
+  const std::vector<MessageLine> lines =
+      CleanUp(start, RulesFor(GitSettings{}, EditorUsed(), start));
+  if (lines.empty()) return;
+  const std::optional<std::string_view> scope = ScopeOf(lines.front());
+  if (!scope) return;
+  directories_ = LikelyPackageDirectories(globs, rules, *scope);
+  if (directories_.empty()) return;
+  std::vector<std::string> args = StagedArguments({});
+  args.emplace_back("--");
+  for (const std::string& directory : directories_) {
+    args.push_back(":(top,literal)" + directory);
+  }
+  if (StartGit(args, run_)) directories_.clear();
+}
+
+bool StagedGuess::Covers(std::string_view directory) const {
+  for (const std::string& covered : directories_) {
+    if (directory == covered ||
+        (directory.starts_with(covered) && directory[covered.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const RunResult& StagedGuess::Listed() {
+  if (!listed_) listed_ = run_.Finish(kStagedLingerMs);
+  return *listed_;
+}
+
+int CheckFile(const MessageFile& message, const Convention& convention,
+              const Workspace* workspace, std::ostream& err,
+              StagedGuess* staged) {
+  if (message.failure) {
+    WriteLine(err, message.failure->text);
+    return 2;
+  }
+  // The first listing, of the staged paths under the named package, is the
+  // guess's when it covers the package.
+  auto read_staged = [staged](std::string_view under, std::string& output) {
+    if (staged != nullptr && !under.empty() && staged->Covers(under)) {
+      return StagedOutput(staged->Listed(), output);
+    }
+    return ReadStaged(under, output);
+  };
+  const MessageCheckSystem system{.editor_used = EditorUsed(),
+                                  .colour = ColourFor(STDERR_FILENO),
+                                  .read_config = &ReadGitConfig,
+                                  .workspace = Checked(workspace),
+                                  .read_staged = read_staged};
+  return CheckMessageText(message.shown, message.text, system, convention, err);
 }
 
 std::vector<std::string> LogArguments(std::string_view range,

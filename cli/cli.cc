@@ -174,10 +174,12 @@ int Retry(const ParsedCommandLine& parsed, std::ostream& out,
 
 // The workspace of the current work tree, with the team's settings; an
 // empty one outside a work tree (a bare repository has none).
-// `before_listing` is called, when given, just before git starts to list
-// the packages' files, for work that goes on beside it.
+// `before_listing` is called, when given, with the workspace's globs just
+// before git starts to list the packages' files, for work that goes on
+// beside it.
 WorkspaceOrFailure CurrentWorkspace(
-    const Convention& convention, const std::function<void()>& before_listing) {
+    const Convention& convention,
+    const std::function<void(const WorkspaceGlobs&)>& before_listing) {
   std::optional<std::string> top = WorkTreeTop();
   if (!top) return Workspace();
   WorkspaceDiscovery discovery;
@@ -486,17 +488,21 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
   }
   if (options.notes) return WriteNotes(*options.notes, team, out, err);
   if (options.check || options.check_range || options.bump) {
+    // The hook's message is read first, and its failure told after the
+    // workspace's, as ever: a header that names a package needs the staged
+    // paths under it, which a git lists beside the one that lists the
+    // packages (and, taking longer, starts first).
+    MessageFile message;
+    if (options.check) message = ReadMessageFile(*options.check);
+    StagedGuess staged;
     Workspace workspace;
-    // The hook's staged paths, listed by a git that runs beside the one
-    // that lists the packages (and, taking longer, starts first): a header
-    // that names a package needs them.
-    CapturedRun staged;
     if (options.bump || team.workspace.check_scope || !team.other_scopes) {
       const bool hook_checks_scope =
           options.check && team.workspace.check_scope;
-      WorkspaceOrFailure read = CurrentWorkspace(team, [&] {
-        if (hook_checks_scope) (void)StartStagedListing(staged);
-      });
+      WorkspaceOrFailure read =
+          CurrentWorkspace(team, [&](const WorkspaceGlobs& globs) {
+            if (hook_checks_scope) staged.Start(message, globs, team.workspace);
+          });
       if (const Failure* failure = std::get_if<Failure>(&read)) {
         WriteLine(err, failure->text);
         return 2;
@@ -505,7 +511,7 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     }
     const Convention convention = WithPackageScopes(team, workspace);
     if (options.check) {
-      return CheckFile(*options.check, convention, &workspace, err, &staged);
+      return CheckFile(message, convention, &workspace, err, &staged);
     }
     if (options.check_range) {
       return CheckRange(*options.check_range, convention, &workspace, err);
