@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -304,13 +305,11 @@ void StagedGuess::Start(const MessageFile& message, const WorkspaceGlobs& globs,
 }
 
 bool StagedGuess::Covers(std::string_view directory) const {
-  for (const std::string& covered : directories_) {
-    if (directory == covered ||
-        (directory.starts_with(covered) && directory[covered.size()] == '/')) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(
+      directories_, [directory](std::string_view covered) {
+        return directory == covered || (directory.starts_with(covered) &&
+                                        directory[covered.size()] == '/');
+      });
 }
 
 const RunResult& StagedGuess::Listed() {
