@@ -22,6 +22,8 @@ namespace gitcmt {
 namespace {
 
 constexpr size_t kChunk = size_t{64} << 10;
+// As long as `RunCaptured` waits by default for what git leaves behind.
+constexpr int kConfigLingerMs = 1000;
 
 Failure SystemFailure(std::string_view operation, std::string_view path,
                       int error) {
@@ -56,12 +58,13 @@ std::optional<Failure> ReadAll(int fd, std::string_view name,
   }
 }
 
-std::optional<Failure> ReadGitConfig(std::string& output) {
-  std::string git;
-  if (auto failure = FindGit(git)) return failure;
-  RunResult run = RunCaptured(
-      git, {"git", "config", "-z", "--get-regexp",
-            "^(core\\.commentchar|core\\.commentstring|commit\\.cleanup)$"});
+const std::vector<std::string> kConfigArguments = {
+    "config", "-z", "--get-regexp",
+    "^(core\\.commentchar|core\\.commentstring|commit\\.cleanup)$"};
+
+// The settings that `run` of `git config` printed, or why they cannot be
+// had.
+std::optional<Failure> ConfigOutput(RunResult run, std::string& output) {
   if (run.failure) return run.failure;
   // Status 1 is git's "none of them is set".
   if (run.signal != 0) {
@@ -73,6 +76,14 @@ std::optional<Failure> ReadGitConfig(std::string& output) {
   }
   output = std::move(run.output);
   return std::nullopt;
+}
+
+std::optional<Failure> ReadGitConfig(std::string& output) {
+  std::string git;
+  if (auto failure = FindGit(git)) return failure;
+  std::vector<std::string> args = {"git"};
+  args.insert(args.end(), kConfigArguments.begin(), kConfigArguments.end());
+  return ConfigOutput(RunCaptured(git, args), output);
 }
 
 constexpr int kStagedLingerMs = 1000;
@@ -317,13 +328,22 @@ const RunResult& StagedGuess::Listed() {
   return *listed_;
 }
 
+void StartConfigListing(const MessageFile& message, CapturedRun& config) {
+  if (message.failure || !CommentsMayMatter(message.text)) return;
+  (void)StartGit(kConfigArguments, config);
+}
+
 int CheckFile(const MessageFile& message, const Convention& convention,
               const Workspace* workspace, std::ostream& err,
-              StagedGuess* staged) {
+              StagedGuess* staged, CapturedRun* config) {
   if (message.failure) {
     WriteLine(err, message.failure->text);
     return 2;
   }
+  auto read_config = [config](std::string& output) {
+    if (config == nullptr || !config->Running()) return ReadGitConfig(output);
+    return ConfigOutput(config->Finish(kConfigLingerMs), output);
+  };
   // The first listing, of the staged paths under the named package, is the
   // guess's when it covers the package.
   auto read_staged = [staged](std::string_view under, std::string& output) {
@@ -334,7 +354,7 @@ int CheckFile(const MessageFile& message, const Convention& convention,
   };
   const MessageCheckSystem system{.editor_used = EditorUsed(),
                                   .colour = ColourFor(STDERR_FILENO),
-                                  .read_config = &ReadGitConfig,
+                                  .read_config = read_config,
                                   .workspace = Checked(workspace),
                                   .read_staged = read_staged};
   return CheckMessageText(message.shown, message.text, system, convention, err);

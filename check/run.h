@@ -130,16 +130,24 @@ class StagedGuess {
   std::optional<RunResult> listed_;
 };
 
+/// Starts the `git config` run of `CheckFile` when the check of `message`
+/// needs git's settings (see `CommentsMayMatter`), so that it runs beside
+/// the workspace's discovery. A git that cannot be started is no failure:
+/// the check runs git again.
+void StartConfigListing(const MessageFile& message, CapturedRun& config);
+
 /// `-check FILE`: checks `message`, read by `ReadMessageFile` (a failure to
-/// read it ends the check), as a commit-msg hook, with git's settings,
-/// GIT_EDITOR, and colour when standard error is a terminal and NO_COLOR is
-/// unset. With a `workspace` whose check of scopes is on, a package's scope
-/// is checked against the staged changes (see `MessageCheckSystem`), which
-/// `staged` lists when it covers the package.
+/// read it ends the check), as a commit-msg hook, with git's settings (from
+/// `config` when it runs, see `StartConfigListing`), GIT_EDITOR, and colour
+/// when standard error is a terminal and NO_COLOR is unset. With a
+/// `workspace` whose check of scopes is on, a package's scope is checked
+/// against the staged changes (see `MessageCheckSystem`), which `staged`
+/// lists when it covers the package.
 [[nodiscard]] int CheckFile(const MessageFile& message,
                             const Convention& convention,
                             const Workspace* workspace, std::ostream& err,
-                            StagedGuess* staged = nullptr);
+                            StagedGuess* staged = nullptr,
+                            CapturedRun* config = nullptr);
 
 /// `-check-range RANGE`: checks the commits of `range` through one `git log`
 /// in the current directory, git's errors going to the tool's standard

@@ -491,14 +491,17 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     // The hook's message is read first, and its failure told after the
     // workspace's, as ever: a header that names a package needs the staged
     // paths under it, which a git lists beside the one that lists the
-    // packages (and, taking longer, starts first).
+    // packages (and, taking longer, starts first), and git's settings, when
+    // the message needs them, come from a git that starts before both.
     MessageFile message;
     if (options.check) message = ReadMessageFile(*options.check);
+    CapturedRun config;
     StagedGuess staged;
     Workspace workspace;
     if (options.bump || team.workspace.check_scope || !team.other_scopes) {
       const bool hook_checks_scope =
           options.check && team.workspace.check_scope;
+      if (options.check) StartConfigListing(message, config);
       WorkspaceOrFailure read =
           CurrentWorkspace(team, [&](const WorkspaceGlobs& globs) {
             if (hook_checks_scope) staged.Start(message, globs, team.workspace);
@@ -511,7 +514,7 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     }
     const Convention convention = WithPackageScopes(team, workspace);
     if (options.check) {
-      return CheckFile(message, convention, &workspace, err, &staged);
+      return CheckFile(message, convention, &workspace, err, &staged, &config);
     }
     if (options.check_range) {
       return CheckRange(*options.check_range, convention, &workspace, err);

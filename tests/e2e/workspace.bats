@@ -180,6 +180,22 @@ TABLE
   expect_bytes "$ERR" ''
 }
 
+@test "check-scope as a hook: git's comment settings count where they decide the header's line" {
+  check_scope_workspace
+  git config core.commentChar ';'
+  echo a >> packages/app/a.js
+  git add -A
+  printf 'feat(app): change the app\n; a comment\n' > "$IN"
+  CMT_ENV=(GIT_EDITOR=vi)
+  run_cmt_on_input -check -
+  expect_status 0
+  expect_bytes "$ERR" ''
+  printf 'feat(utils): change utils\n; a comment\n' > "$IN"
+  run_cmt_on_input -check -
+  expect_status 1
+  grep -qF "范围 'utils' 指的是包 utils，但这次提交没有改动它（改动的包：@org/app）" "$ERR"
+}
+
 @test "check-scope over a history: each commit against its own paths, from one git log" {
   check_scope_workspace
   rm .git/hooks/commit-msg
