@@ -20,11 +20,9 @@
 namespace {
 
 std::unique_ptr<gitcmt::LineSource> OpenWithoutProposal(
-    const gitcmt::Convention& convention, const gitcmt::RecallSource& recall,
-    // The opener's type takes it by value. NOLINTNEXTLINE
-    gitcmt::PackageScopesOf /*package_scopes_of*/) {
-  return gitcmt::OpenTerminalEditor(gitcmt::TypeNames(convention), nullptr,
-                                    recall);
+    const gitcmt::Convention& team, const gitcmt::RecallSource& recall,
+    const gitcmt::PackagedSource& /*packaged*/) {
+  return gitcmt::OpenTerminalEditor(gitcmt::TypeNames(team), nullptr, recall);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 # commit-msg hook with check-scope in a pnpm workspace of 50 packages (the
 # scope names a package, so the packages are listed and the staged paths
 # read) against one git config run, and the hook in a repository without a
-# workspace file against the same.
+# workspace file against the same; then the first question on a
+# pseudo-terminal in the workspace against the same in the repository
+# without one.
 # shellcheck shell=bash disable=SC2154  # $work, $tool ... are bench/run's
 
 echo "Workspaces ..."
@@ -38,6 +40,13 @@ mkdir "$work/workspace-repo" "$work/plain-repo"
   measure plain_hook 7 100 10 -N \
     "'$tool' -check '$work/workspace-message'" "git config user.name"
   printf '%s\n' "${MEDIAN[@]}" >"$work/plain-hook.medians"
+
+  # The packages are discovered beside the type question, which waits for
+  # none of it.
+  TERM=xterm-256color measure workspace_pty 10 100 10 -N \
+    "env -C '$work/workspace-repo' '$pty_until' '(必填): ' '$tool'" \
+    "env -C '$work/plain-repo' '$pty_until' '(必填): ' '$tool'"
+  printf '%s\n' "${MEDIAN[@]}" >"$work/workspace-pty.medians"
 )
 mapfile -t MEDIAN <"$work/workspace-hook.medians"
 r=$(ratio "${MEDIAN[0]}" "${MEDIAN[1]}")
@@ -47,3 +56,7 @@ mapfile -t MEDIAN <"$work/plain-hook.medians"
 r=$(ratio "${MEDIAN[0]}" "${MEDIAN[1]}")
 row "hook without a workspace" "$(ms "${MEDIAN[0]}")" \
   "$(ms "${MEDIAN[1]}") git config user.name" "$r" "<= 1.0" "$(met "$r" 1.0)"
+mapfile -t MEDIAN <"$work/workspace-pty.medians"
+r=$(ratio "${MEDIAN[0]}" "${MEDIAN[1]}")
+row "first question on a pty, 50 packages" "$(ms "${MEDIAN[0]}")" \
+  "$(ms "${MEDIAN[1]}") without a workspace" "$r" "<= 1.1" "$(met "$r" 1.1)"

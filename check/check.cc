@@ -292,12 +292,17 @@ CheckResult CheckLines(std::span<const MessageLine> lines,
   return result;
 }
 
+std::optional<std::string_view> ScopeOf(const MessageLine& header) {
+  const std::optional<Header> reading = FirstKeptReading(header.text).kept;
+  if (!reading || !reading->scoped) return std::nullopt;
+  return reading->scope;
+}
+
 const Package* NamedPackage(const MessageLine& header,
                             const Workspace& workspace) {
   if (workspace.empty()) return nullptr;
-  const std::optional<Header> reading = FirstKeptReading(header.text).kept;
-  if (!reading || !reading->scoped) return nullptr;
-  return workspace.ByScope(reading->scope);
+  const std::optional<std::string_view> scope = ScopeOf(header);
+  return scope ? workspace.ByScope(*scope) : nullptr;
 }
 
 std::optional<Problem> UntouchedPackage(const MessageLine& header,

@@ -77,6 +77,11 @@ struct CheckResult {
 [[nodiscard]] CheckResult CheckLines(std::span<const MessageLine> lines,
                                      const Convention& convention);
 
+/// The scope of `header` that names a package when `CheckLines` finds the
+/// header conforming; no value for a header without one.
+[[nodiscard]] std::optional<std::string_view> ScopeOf(
+    const MessageLine& header);
+
 /// The package of `workspace` that the scope of `header`, a header that
 /// `CheckLines` found conforming, names; nullptr when it has no scope or
 /// the scope names no package.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,16 +16,26 @@
 #include "check/check.h"
 #include "commit/commit.h"
 #include "commit/posix.h"
+#include "workspace/discover.h"
 
 namespace gitcmt {
 namespace {
 
 constexpr size_t kChunk = size_t{64} << 10;
+// As long as `RunCaptured` waits by default for what git leaves behind.
+constexpr int kConfigLingerMs = 1000;
 
 Failure SystemFailure(std::string_view operation, std::string_view path,
                       int error) {
   return Failure{std::string(operation) + ": " + Quote(path) + ": " +
                  strerror(error)};
+}
+
+// Whether git opened an editor on the message: a commit-msg hook is told
+// so by GIT_EDITOR, which git sets to ":" when it opens none.
+bool EditorUsed() {
+  const char* editor = std::getenv("GIT_EDITOR");
+  return editor == nullptr || std::string_view(editor) != ":";
 }
 
 bool ColourFor(int fd) {
@@ -47,12 +58,13 @@ std::optional<Failure> ReadAll(int fd, std::string_view name,
   }
 }
 
-std::optional<Failure> ReadGitConfig(std::string& output) {
-  std::string git;
-  if (auto failure = FindGit(git)) return failure;
-  RunResult run = RunCaptured(
-      git, {"git", "config", "-z", "--get-regexp",
-            "^(core\\.commentchar|core\\.commentstring|commit\\.cleanup)$"});
+const std::vector<std::string> kConfigArguments = {
+    "config", "-z", "--get-regexp",
+    "^(core\\.commentchar|core\\.commentstring|commit\\.cleanup)$"};
+
+// The settings that `run` of `git config` printed, or why they cannot be
+// had.
+std::optional<Failure> ConfigOutput(RunResult run, std::string& output) {
   if (run.failure) return run.failure;
   // Status 1 is git's "none of them is set".
   if (run.signal != 0) {
@@ -66,19 +78,37 @@ std::optional<Failure> ReadGitConfig(std::string& output) {
   return std::nullopt;
 }
 
-std::optional<Failure> ReadStaged(std::string_view under, std::string& output) {
+std::optional<Failure> ReadGitConfig(std::string& output) {
+  std::string git;
+  if (auto failure = FindGit(git)) return failure;
+  std::vector<std::string> args = {"git"};
+  args.insert(args.end(), kConfigArguments.begin(), kConfigArguments.end());
+  return ConfigOutput(RunCaptured(git, args), output);
+}
+
+constexpr int kStagedLingerMs = 1000;
+
+std::vector<std::string> StagedArguments(std::string_view under) {
   std::vector<std::string> args = {"diff", "--cached", "--name-only",
                                    "--no-renames", "-z"};
   if (!under.empty())
     args.insert(args.end(), {"--", ":(top,literal)" + std::string(under)});
-  RunResult run = RunGit(args, 1000);
+  return args;
+}
+
+// The paths that `run` listed, or why they cannot be had.
+std::optional<Failure> StagedOutput(const RunResult& run, std::string& output) {
   if (run.failure) return run.failure;
   if (run.signal != 0 || run.status != 0) {
     return Failure{"git diff --cached 以状态 " + std::to_string(run.status) +
                    " 结束，无法检查范围所指的包"};
   }
-  output = std::move(run.output);
+  output = run.output;
   return std::nullopt;
+}
+
+std::optional<Failure> ReadStaged(std::string_view under, std::string& output) {
+  return StagedOutput(RunGit(StagedArguments(under), kStagedLingerMs), output);
 }
 
 // The workspace whose scopes are checked, or nullptr.
@@ -244,36 +274,90 @@ int CheckLog(std::string_view range, LogSource& log, bool colour,
   return broken > 0 ? 1 : 0;
 }
 
-int CheckFile(std::string_view path, const Convention& convention,
-              const Workspace* workspace, std::ostream& err) {
-  std::string text;
+MessageFile ReadMessageFile(std::string_view path) {
+  MessageFile message;
   const bool stdin_file = path == "-";
-  const std::string name = stdin_file ? "<标准输入>" : std::string(path);
-  std::optional<Failure> failure;
+  message.shown = stdin_file ? "<标准输入>" : std::string(path);
   if (stdin_file) {
-    failure = ReadAll(STDIN_FILENO, "-", text);
-  } else {
-    const std::string file(path);
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      failure = SystemFailure("open", path, errno);
-    } else {
-      failure = ReadAll(fd, path, text);
-      close(fd);
-    }
+    message.failure = ReadAll(STDIN_FILENO, "-", message.text);
+    return message;
   }
-  if (failure) {
-    WriteLine(err, failure->text);
+  const std::string file(path);
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    message.failure = SystemFailure("open", path, errno);
+  } else {
+    message.failure = ReadAll(fd, path, message.text);
+    close(fd);
+  }
+  return message;
+}
+
+void StagedGuess::Start(const MessageFile& message, const WorkspaceGlobs& globs,
+                        const WorkspaceRules& rules) {
+  if (message.failure) return;
+  // The header lies at the start: a huge body is not cleaned up for it.
+  constexpr size_t kHeaderBytes = 4096;
+  const std::string_view start =
+      std::string_view(message.text).substr(0, kHeaderBytes);
+  const std::vector<MessageLine> lines =
+      CleanUp(start, RulesFor(GitSettings{}, EditorUsed(), start));
+  if (lines.empty()) return;
+  const std::optional<std::string_view> scope = ScopeOf(lines.front());
+  if (!scope) return;
+  directories_ = LikelyPackageDirectories(globs, rules, *scope);
+  if (directories_.empty()) return;
+  std::vector<std::string> args = StagedArguments({});
+  args.emplace_back("--");
+  for (const std::string& directory : directories_) {
+    args.push_back(":(top,literal)" + directory);
+  }
+  if (StartGit(args, run_)) directories_.clear();
+}
+
+bool StagedGuess::Covers(std::string_view directory) const {
+  return std::ranges::any_of(
+      directories_, [directory](std::string_view covered) {
+        return directory == covered || (directory.starts_with(covered) &&
+                                        directory[covered.size()] == '/');
+      });
+}
+
+const RunResult& StagedGuess::Listed() {
+  if (!listed_) listed_ = run_.Finish(kStagedLingerMs);
+  return *listed_;
+}
+
+void StartConfigListing(const MessageFile& message, CapturedRun& config) {
+  if (message.failure || !CommentsMayMatter(message.text)) return;
+  (void)StartGit(kConfigArguments, config);
+}
+
+int CheckFile(const MessageFile& message, const Convention& convention,
+              const Workspace* workspace, std::ostream& err,
+              StagedGuess* staged, CapturedRun* config) {
+  if (message.failure) {
+    WriteLine(err, message.failure->text);
     return 2;
   }
-  const char* editor = std::getenv("GIT_EDITOR");
-  const MessageCheckSystem system{
-      .editor_used = editor == nullptr || std::string_view(editor) != ":",
-      .colour = ColourFor(STDERR_FILENO),
-      .read_config = &ReadGitConfig,
-      .workspace = Checked(workspace),
-      .read_staged = &ReadStaged};
-  return CheckMessageText(name, text, system, convention, err);
+  auto read_config = [config](std::string& output) {
+    if (config == nullptr || !config->Running()) return ReadGitConfig(output);
+    return ConfigOutput(config->Finish(kConfigLingerMs), output);
+  };
+  // The first listing, of the staged paths under the named package, is the
+  // guess's when it covers the package.
+  auto read_staged = [staged](std::string_view under, std::string& output) {
+    if (staged != nullptr && !under.empty() && staged->Covers(under)) {
+      return StagedOutput(staged->Listed(), output);
+    }
+    return ReadStaged(under, output);
+  };
+  const MessageCheckSystem system{.editor_used = EditorUsed(),
+                                  .colour = ColourFor(STDERR_FILENO),
+                                  .read_config = read_config,
+                                  .workspace = Checked(workspace),
+                                  .read_staged = read_staged};
+  return CheckMessageText(message.shown, message.text, system, convention, err);
 }
 
 std::vector<std::string> LogArguments(std::string_view range,

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "base/types.h"
+#include "commit/spawn.h"
 #include "commit/stream.h"
 #include "convention/rules.h"
+#include "workspace/manifest.h"
 #include "workspace/workspace.h"
 
 namespace gitcmt {
@@ -47,7 +49,9 @@ struct MessageCheckSystem {
   /// called only when the header's scope names a package of `workspace`:
   /// once for that package's directory (git then reads only the trees on
   /// its way), and once more for every path when the package is untouched,
-  /// to name the packages that the commit does touch.
+  /// to name the packages that the commit does touch. More paths than
+  /// those under `under` will do for the first call: whether the package
+  /// is touched comes out the same.
   std::function<std::optional<Failure>(std::string_view under,
                                        std::string& output)>
       read_staged;
@@ -86,13 +90,64 @@ using LogSource = OutputSource;
 [[nodiscard]] std::vector<std::string> LogArguments(std::string_view range,
                                                     const Workspace* workspace);
 
-/// `-check FILE`: checks the message in the file at `path` ("-" for
-/// standard input) as a commit-msg hook, with git's settings, GIT_EDITOR,
-/// and colour when standard error is a terminal and NO_COLOR is unset.
-/// With a `workspace` whose check of scopes is on, a package's scope is
-/// checked against the staged changes (see `MessageCheckSystem`).
-[[nodiscard]] int CheckFile(std::string_view path, const Convention& convention,
-                            const Workspace* workspace, std::ostream& err);
+/// The message of `-check FILE`, read before the workspace is.
+struct MessageFile {
+  /// What the diagnostics call it: the path, or "<标准输入>".
+  std::string shown;
+  std::string text;
+  /// Set when the file could not be read.
+  std::optional<Failure> failure;
+};
+
+/// Reads the message in the file at `path` ("-" for standard input).
+[[nodiscard]] MessageFile ReadMessageFile(std::string_view path);
+
+/// The staged paths under the directories where the package that a
+/// message's header names lies when its directory has the scope's name
+/// (see `LikelyPackageDirectories`), listed by a git started before the
+/// workspace is known, beside the git that lists the packages. The check
+/// takes them when the named package is one of those directories, or lies
+/// under one; otherwise it lists the staged paths under the package itself.
+/// Owns that git (see `CapturedRun`).
+class StagedGuess {
+ public:
+  /// Starts git for the scope of `message`'s header, read as git leaves it
+  /// with its default settings, and the workspace's `globs` and `rules`;
+  /// starts nothing when the header has no scope or no directory is likely.
+  /// A git that cannot be started is no failure: the check runs git again.
+  void Start(const MessageFile& message, const WorkspaceGlobs& globs,
+             const WorkspaceRules& rules);
+
+  /// Whether the listing holds every staged path under `directory`.
+  [[nodiscard]] bool Covers(std::string_view directory) const;
+
+  /// Waits for the listing the first time; how it ended.
+  [[nodiscard]] const RunResult& Listed();
+
+ private:
+  std::vector<std::string> directories_;
+  CapturedRun run_;
+  std::optional<RunResult> listed_;
+};
+
+/// Starts the `git config` run of `CheckFile` when the check of `message`
+/// needs git's settings (see `CommentsMayMatter`), so that it runs beside
+/// the workspace's discovery. A git that cannot be started is no failure:
+/// the check runs git again.
+void StartConfigListing(const MessageFile& message, CapturedRun& config);
+
+/// `-check FILE`: checks `message`, read by `ReadMessageFile` (a failure to
+/// read it ends the check), as a commit-msg hook, with git's settings (from
+/// `config` when it runs, see `StartConfigListing`), GIT_EDITOR, and colour
+/// when standard error is a terminal and NO_COLOR is unset. With a
+/// `workspace` whose check of scopes is on, a package's scope is checked
+/// against the staged changes (see `MessageCheckSystem`), which `staged`
+/// lists when it covers the package.
+[[nodiscard]] int CheckFile(const MessageFile& message,
+                            const Convention& convention,
+                            const Workspace* workspace, std::ostream& err,
+                            StagedGuess* staged = nullptr,
+                            CapturedRun* config = nullptr);
 
 /// `-check-range RANGE`: checks the commits of `range` through one `git log`
 /// in the current directory, git's errors going to the tool's standard

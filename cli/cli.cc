@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -176,10 +177,20 @@ int Retry(const ParsedCommandLine& parsed, std::ostream& out,
 
 // The workspace of the current work tree, with the team's settings; an
 // empty one outside a work tree (a bare repository has none).
-WorkspaceOrFailure CurrentWorkspace(const Convention& convention) {
+// `before_listing` is called, when given, with the workspace's globs just
+// before git starts to list the packages' files, for work that goes on
+// beside it.
+WorkspaceOrFailure CurrentWorkspace(
+    const Convention& convention,
+    const std::function<void(const WorkspaceGlobs&)>& before_listing) {
   std::optional<std::string> top = WorkTreeTop();
   if (!top) return Workspace();
-  return LoadWorkspace(*top, convention.workspace);
+  WorkspaceDiscovery discovery;
+  if (std::optional<Failure> failure =
+          discovery.Start(*top, convention.workspace, before_listing)) {
+    return *failure;
+  }
+  return discovery.Finish();
 }
 
 // The release modes in an independent workspace: of the package that
@@ -222,6 +233,67 @@ int RunForPackages(const Options& options, const Convention& convention,
   return WriteChangelog(*options.changelog, convention, out, err,
                         {.workspace = &workspace, .package = package});
 }
+
+// The workspace of the current work tree for the dialogue: its file is read
+// before the first question, and the git that lists its packages runs
+// until the packages' scopes are first needed (at a terminal, beside the
+// type question). Owns the discovery, and that git, until then.
+class DialogueWorkspace {
+ public:
+  explicit DialogueWorkspace(const Convention& team) : team_(team) {}
+  DialogueWorkspace(const DialogueWorkspace&) = delete;
+  DialogueWorkspace& operator=(const DialogueWorkspace&) = delete;
+
+  // Reads the workspace file and starts git; nothing outside a work tree.
+  // Fails as `LoadWorkspace` does before git's listing.
+  std::optional<Failure> Start() {
+    std::optional<std::string> top = WorkTreeTop();
+    if (!top) return std::nullopt;
+    discovering_ = true;
+    std::optional<Failure> failure = discovery_.Start(*top, team_.workspace);
+    if (failure) discovering_ = false;
+    return failure;
+  }
+
+  // The convention with the packages, once the discovery has ended (the
+  // first call ends it); nullptr when it failed, as `failure` tells.
+  const PackagedConvention* Packaged() {
+    if (discovering_) {
+      discovering_ = false;
+      WorkspaceOrFailure read = discovery_.Finish();
+      if (Failure* failure = std::get_if<Failure>(&read)) {
+        failure_ = std::move(*failure);
+      } else {
+        workspace_ = std::get<Workspace>(std::move(read));
+      }
+    }
+    if (failure_) return nullptr;
+    if (!convention_) {
+      convention_ = WithPackageScopes(team_, workspace_);
+      packaged_.convention = &*convention_;
+      // The child that works out the proposal has its own copy of the
+      // workspace, made once it is here.
+      if (!workspace_.empty()) {
+        packaged_.package_scopes_of =
+            [this](std::span<const std::string> paths) {
+              return workspace_.ScopesHolding(paths);
+            };
+      }
+    }
+    return &packaged_;
+  }
+
+  [[nodiscard]] const Failure& failure() const { return *failure_; }
+
+ private:
+  const Convention& team_;
+  WorkspaceDiscovery discovery_;
+  bool discovering_ = false;
+  std::optional<Failure> failure_;
+  Workspace workspace_;
+  std::optional<Convention> convention_;
+  PackagedConvention packaged_;
+};
 
 }  // namespace
 
@@ -382,22 +454,21 @@ void Author(std::ostream& out) {
 }
 
 std::unique_ptr<LineSource> OpenEditorForRepository(
-    const Convention& convention, const RecallSource& recall,
-    PackageScopesOf package_scopes_of) {
-  std::vector<std::string> listed(convention.scopes.begin(),
-                                  convention.scopes.end());
+    const Convention& team, const RecallSource& recall,
+    const PackagedSource& packaged) {
   // Started once the first question is on the screen, so only at a
   // terminal; the scope question takes what it has handed over by then, and
   // ends it. The editor owns it.
   auto work = std::make_shared<std::unique_ptr<BackgroundWork>>();
   ProposalSource propose{
       .start =
-          [work, &convention,
-           package_scopes_of = std::move(package_scopes_of)] {
-            *work = std::make_unique<BackgroundWork>(
-                [&convention, &package_scopes_of] {
-                  return WorkOutProposal(convention, package_scopes_of);
-                });
+          [work, packaged] {
+            const PackagedConvention* with = packaged();
+            if (with == nullptr) return;
+            *work = std::make_unique<BackgroundWork>([with] {
+              return WorkOutProposal(*with->convention,
+                                     with->package_scopes_of);
+            });
           },
       .take = [work]() -> ScopeProposal {
         if (!*work) return {};
@@ -407,11 +478,15 @@ std::unique_ptr<LineSource> OpenEditorForRepository(
         return DecodeProposal(*bytes).value_or(ScopeProposal{});
       }};
   return OpenTerminalEditor(
-      TypeNames(convention),
-      [listed = std::move(listed)] {
+      TypeNames(team),
+      [&team, packaged] {
         constexpr int kCommits = 1000;
         constexpr int kTimeoutMs = 300;
-        std::vector<std::string> scopes = listed;
+        const PackagedConvention* with = packaged();
+        const Convention& convention =
+            with != nullptr ? *with->convention : team;
+        std::vector<std::string> scopes(convention.scopes.begin(),
+                                        convention.scopes.end());
         std::optional<std::string> subjects =
             RecentSubjects(kCommits, kTimeoutMs);
         if (!subjects) return scopes;
@@ -456,9 +531,6 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
   // matters to them, -bump, and every release mode when each package is
   // released on its own. Otherwise -changelog, -next-version and -notes go
   // by the tags alone.
-  const bool checks = options.check || options.check_range;
-  const bool tags_only =
-      options.changelog || options.next_version || options.notes;
   const bool independent = team.workspace.independent;
   if (options.package && !independent) {
     WriteLine(err,
@@ -471,37 +543,62 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
               "各包独立发布，-changelog 要用 -package 指明写哪个包的更新日志");
     return 2;
   }
-  Workspace workspace;
-  if (checks ? team.workspace.check_scope || !team.other_scopes
-             : !tags_only || independent) {
-    WorkspaceOrFailure read = CurrentWorkspace(team);
+  if (independent && (options.changelog || options.next_version ||
+                      options.notes || options.bump)) {
+    WorkspaceOrFailure read = CurrentWorkspace(team, nullptr);
     if (const Failure* failure = std::get_if<Failure>(&read)) {
       WriteLine(err, failure->text);
       return 2;
     }
-    workspace = std::get<Workspace>(std::move(read));
-  }
-  const Convention convention = WithPackageScopes(team, workspace);
-  if (options.check) {
-    return CheckFile(*options.check, convention, &workspace, err);
-  }
-  if (options.check_range) {
-    return CheckRange(*options.check_range, convention, &workspace, err);
-  }
-  if (independent && (tags_only || options.bump)) {
-    return RunForPackages(options, convention, workspace, out, err);
+    return RunForPackages(options, team, std::get<Workspace>(read), out, err);
   }
   if (options.changelog) {
-    return WriteChangelog(*options.changelog, convention, out, err);
+    return WriteChangelog(*options.changelog, team, out, err);
   }
   if (options.next_version) {
-    return PrintNextVersion(options.pre, convention, out, err);
+    return PrintNextVersion(options.pre, team, out, err);
   }
-  if (options.bump) {
+  if (options.notes) return WriteNotes(*options.notes, team, out, err);
+  if (options.check || options.check_range || options.bump) {
+    // The hook's message is read first, and its failure told after the
+    // workspace's, as ever: a header that names a package needs the staged
+    // paths under it, which a git lists beside the one that lists the
+    // packages (and, taking longer, starts first), and git's settings, when
+    // the message needs them, come from a git that starts before both.
+    MessageFile message;
+    if (options.check) message = ReadMessageFile(*options.check);
+    CapturedRun config;
+    StagedGuess staged;
+    Workspace workspace;
+    if (options.bump || team.workspace.check_scope || !team.other_scopes) {
+      const bool hook_checks_scope =
+          options.check && team.workspace.check_scope;
+      if (options.check) StartConfigListing(message, config);
+      WorkspaceOrFailure read =
+          CurrentWorkspace(team, [&](const WorkspaceGlobs& globs) {
+            if (hook_checks_scope) staged.Start(message, globs, team.workspace);
+          });
+      if (const Failure* failure = std::get_if<Failure>(&read)) {
+        WriteLine(err, failure->text);
+        return 2;
+      }
+      workspace = std::get<Workspace>(std::move(read));
+    }
+    const Convention convention = WithPackageScopes(team, workspace);
+    if (options.check) {
+      return CheckFile(message, convention, &workspace, err, &staged, &config);
+    }
+    if (options.check_range) {
+      return CheckRange(*options.check_range, convention, &workspace, err);
+    }
     return BumpRelease(options.S, options.pre, convention, workspace, out, err);
   }
-  if (options.notes) return WriteNotes(*options.notes, convention, out, err);
 
+  DialogueWorkspace packages(team);
+  if (std::optional<Failure> failure = packages.Start()) {
+    WriteLine(err, failure->text);
+    return 2;
+  }
   std::string message;
   bool at_terminal = false;
   std::optional<std::string> git_dir;
@@ -512,30 +609,36 @@ int Run(int argc, const char* const argv[], StdinReader& in, std::ostream& out,
     // again while git runs.
     // At a terminal, a message that git refused before is told of, and its
     // answers come back under Up.
-    auto recall = [&git_dir, &out, &convention]() -> RecalledAnswers {
+    auto recall = [&git_dir, &out, &team]() -> RecalledAnswers {
       git_dir = FindGitDirectory();
       std::optional<std::string> kept;
       if (git_dir) kept = ReadKeptMessage(*git_dir);
       if (!kept) return {};
       WriteLine(out, kKeptHint);
-      return RecalledFrom(*kept, convention);
+      return RecalledFrom(*kept, team);
     };
-    // The child that works out the proposal has its own copy of the
-    // workspace, read above.
-    PackageScopesOf package_scopes_of = nullptr;
-    if (!workspace.empty()) {
-      package_scopes_of = [&workspace](std::span<const std::string> paths) {
-        return workspace.ScopesHolding(paths);
-      };
-    }
     std::unique_ptr<LineSource> editor =
         open_editor != nullptr
-            ? open_editor(convention, recall, std::move(package_scopes_of))
+            ? open_editor(team, recall,
+                          [&packages] { return packages.Packaged(); })
             : nullptr;
     at_terminal = editor != nullptr;
+    // Through a pipe the packages are waited for before the first question,
+    // so that a failure to discover them comes before it; at a terminal
+    // they come while the type question is asked.
+    if (!at_terminal && packages.Packaged() == nullptr) {
+      WriteLine(err, packages.failure().text);
+      return 2;
+    }
     LineSource& answers = editor ? *editor : static_cast<LineSource&>(in);
-    const CommitType* type = InputType(answers, out, convention);
+    const CommitType* type = InputType(answers, out, team);
     if (type == nullptr) return InputEnded(out);
+    const PackagedConvention* packaged = packages.Packaged();
+    if (packaged == nullptr) {
+      WriteLine(err, packages.failure().text);
+      return 2;
+    }
+    const Convention& convention = *packaged->convention;
     std::optional<std::string> scope =
         InputScope(answers, out, convention, type->Name);
     if (!scope) return InputEnded(out);

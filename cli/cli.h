@@ -19,6 +19,7 @@
 #ifndef CLI_CLI_H_
 #define CLI_CLI_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -86,32 +87,45 @@ void Usage(std::string_view program, std::ostream& err);
 /// Writes the six lines of the author notice.
 void Author(std::ostream& out);
 
+/// The dialogue's convention from the scope question on: the team's, with
+/// the scopes of the workspace's packages after its own (see
+/// `WithPackageScopes`), and the scopes of the packages that hold given
+/// paths (empty without a workspace).
+struct PackagedConvention {
+  const Convention* convention = nullptr;
+  PackageScopesOf package_scopes_of;
+};
+
+/// Gives the `PackagedConvention`. At a terminal, the workspace's packages
+/// are discovered while the type question is asked: the first call waits
+/// for the end of that, the others do not. nullptr when the discovery
+/// failed; the dialogue then ends before the scope question.
+using PackagedSource = std::function<const PackagedConvention*()>;
+
 /// Opens the source of answers for a person at a terminal (see
-/// dialogue/editor.h), whose Tab completes the types of `convention`, and
-/// its listed scopes and then those of the most recent commits in the
-/// repository of the current directory, and whose Up brings back first what
-/// `recall` gives, called only when the editor opens; nullptr when no
-/// terminal editor can be used.
-/// `package_scopes_of` gives the scopes of the workspace's packages that
-/// hold given paths (nullptr without a workspace).
+/// dialogue/editor.h), whose Tab completes the types of `team` (the team's
+/// convention), and the scopes that `packaged` lists and then those of the
+/// most recent commits in the repository of the current directory, and whose
+/// Up brings back first what `recall` gives, called only when the editor
+/// opens; nullptr when no terminal editor can be used.
 using EditorOpener = std::unique_ptr<LineSource> (*)(
-    const Convention& convention, const RecallSource& recall,
-    PackageScopesOf package_scopes_of);
+    const Convention& team, const RecallSource& recall,
+    const PackagedSource& packaged);
 
 /// The `EditorOpener` of the tool: the terminal editor, with the listed scopes
 /// and those of the last 1000 commits, read on the first Tab at the scope
 /// question by a `git log` that may take 300 ms at most, and with a scope
 /// proposed from the staged paths (dialogue/proposal.h): once the first
-/// question is on the screen, a child process (commit/background.h) lists them,
-/// asks `package_scopes_of` (when given) for the packages holding them and,
-/// when they lie in none, the last 1000 commits that touched them for their
-/// subjects, and works out the proposal. The scope question takes it when the
-/// child has handed it over by then, and else asks without it; either way the
-/// child is ended there, or when the editor goes. No child is started without a
-/// terminal editor.
+/// question is on the screen, and `packaged` has given the packages, a child
+/// process (commit/background.h) lists the staged paths, asks for the
+/// packages holding them and, when they lie in none, the last 1000 commits that
+/// touched them for their subjects, and works out the proposal. The scope
+/// question takes it when the child has handed it over by then, and else asks
+/// without it; either way the child is ended there, or when the editor goes. No
+/// child is started without a terminal editor, nor when the discovery failed.
 [[nodiscard]] std::unique_ptr<LineSource> OpenEditorForRepository(
-    const Convention& convention, const RecallSource& recall,
-    PackageScopesOf package_scopes_of);
+    const Convention& team, const RecallSource& recall,
+    const PackagedSource& packaged);
 
 /// Runs the tool for the argument vector `argv` (argument 0 being the
 /// program as invoked; "git-cmt" stands in when it is missing or empty):

@@ -85,6 +85,15 @@ GitResult GitCommit(std::string_view message, bool amend, bool sign,
   return result;
 }
 
+std::optional<Failure> StartGit(const std::vector<std::string>& args,
+                                CapturedRun& run, int timeout_ms) {
+  std::string git;
+  if (auto failure = FindGit(git)) return failure;
+  std::vector<std::string> argv = {std::string(kGit)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run.Start(git, argv, timeout_ms, /*at_once=*/true);
+}
+
 RunResult RunGit(const std::vector<std::string>& args, int linger_ms,
                  int timeout_ms) {
   std::string git;

@@ -85,6 +85,13 @@ struct GitResult {
 [[nodiscard]] RunResult RunGit(const std::vector<std::string>& args,
                                int linger_ms, int timeout_ms = -1);
 
+/// Starts git, found as `RunGit` finds it, with `args` after its name, as
+/// `CapturedRun::Start` starts a program at once; fails when git cannot be
+/// found.
+[[nodiscard]] std::optional<Failure> StartGit(
+    const std::vector<std::string>& args, CapturedRun& run,
+    int timeout_ms = -1);
+
 /// Returns the subjects of the `count` most recent commits of the repository
 /// of the current directory, one per line, as `git log --format=%s` prints
 /// them; git is found and run as `GitCommit` runs it. Returns no value when

@@ -2,7 +2,10 @@
 #include "commit/spawn.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +103,72 @@ TEST_F(ScratchDirTest, ReportsProgramsThatCannotStart) {
   ASSERT_TRUE(run.failure);
   EXPECT_EQ(run.failure->text, "exec: \"" + (dir_ / "missing").string() +
                                    "\": No such file or directory");
+}
+
+TEST_F(ScratchDirTest, CapturedRunsGoOnTogetherAndFinishInEitherOrder) {
+  // The writer waits for a reader of the FIFO: it can end only when both
+  // run at once.
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (bool at_once : {false, true}) {
+    CapturedRun writer;
+    CapturedRun reader;
+    ASSERT_FALSE(writer.Start("/bin/sh", {"sh", "-c", "echo a > \"$0\"", fifo},
+                              -1, at_once));
+    ASSERT_FALSE(reader.Start("/bin/cat", {"cat", fifo}, -1, !at_once));
+    RunResult read = reader.Finish(1000);
+    RunResult written = writer.Finish(1000);
+    ASSERT_FALSE(read.failure);
+    ASSERT_FALSE(written.failure);
+    EXPECT_EQ(read.output, "a\n");
+    EXPECT_EQ(written.status, 0);
+    EXPECT_FALSE(writer.Running());
+  }
+}
+
+TEST_F(ScratchDirTest,
+       ARunStartedAtOnceStartsCleanAndTellsWhenFinishedThatItCannotRun) {
+  auto old_int = signal(SIGINT, SIG_IGN);
+  sigset_t block;
+  sigset_t old_mask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTERM);
+  sigprocmask(SIG_BLOCK, &block, &old_mask);
+  CapturedRun run;
+  std::optional<Failure> failure =
+      run.Start("/bin/sh",
+                {"sh", "-c",
+                 "cat; readlink /proc/self/fd/0; "
+                 "exec grep -E '^Sig(Blk|Ign)' /proc/self/status"},
+                -1, true);
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  signal(SIGINT, old_int);
+  ASSERT_FALSE(failure);
+  RunResult result = run.Finish(1000);
+  ASSERT_FALSE(result.failure);
+  EXPECT_EQ(
+      result.output,
+      "/dev/null\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+
+  CapturedRun missing;
+  ASSERT_FALSE(
+      missing.Start((dir_ / "missing").string(), {"missing"}, -1, true));
+  result = missing.Finish(1000);
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->text, "exec: \"" + (dir_ / "missing").string() +
+                                      "\": No such file or directory");
+}
+
+TEST(CapturedRun, OneNotFinishedIsKilledAndReaped) {
+  for (bool at_once : {false, true}) {
+    {
+      CapturedRun run;
+      ASSERT_FALSE(run.Start("/bin/sleep", {"sleep", "30"}, -1, at_once));
+      EXPECT_TRUE(run.Running());
+    }
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -88,6 +89,41 @@ std::vector<std::string> PackagePathspecs(const WorkspaceGlobs& globs,
   return specs;
 }
 
+std::vector<std::string> LikelyPackageDirectories(const WorkspaceGlobs& globs,
+                                                  const WorkspaceRules& rules,
+                                                  std::string_view scope) {
+  std::vector<std::string> directories;
+  if (scope.empty() || scope == "." || scope == ".." ||
+      scope.find('/') != std::string_view::npos) {
+    return directories;
+  }
+  auto add = [&directories](std::string directory) {
+    if (std::find(directories.begin(), directories.end(), directory) ==
+        directories.end()) {
+      directories.push_back(std::move(directory));
+    }
+  };
+  for (const std::string& glob : globs.include) {
+    std::string_view base = Trimmed(glob);
+    if (base == "*" || base == "**") {
+      base = {};
+    } else if (base.ends_with("/**")) {
+      base.remove_suffix(3);
+    } else if (base.ends_with("/*")) {
+      base.remove_suffix(2);
+    } else {
+      continue;
+    }
+    if (base.find_first_of("*?[\\") != std::string_view::npos) continue;
+    add(base.empty() ? std::string(scope)
+                     : std::string(base) + "/" + std::string(scope));
+  }
+  for (const ListedPackage& listed : rules.packages) {
+    if (listed.scope == scope) add(std::string(listed.path));
+  }
+  return directories;
+}
+
 std::vector<std::string> PackageDirectories(std::string_view listing,
                                             std::string_view manifest) {
   std::vector<std::string> directories;
@@ -108,6 +144,18 @@ std::vector<std::string> PackageDirectories(std::string_view listing,
 
 WorkspaceOrFailure LoadWorkspace(const std::string& top,
                                  const WorkspaceRules& rules) {
+  WorkspaceDiscovery discovery;
+  if (std::optional<Failure> failure = discovery.Start(top, rules)) {
+    return *failure;
+  }
+  return discovery.Finish();
+}
+
+std::optional<Failure> WorkspaceDiscovery::Start(
+    const std::string& top, const WorkspaceRules& rules,
+    const std::function<void(const WorkspaceGlobs&)>& before_listing) {
+  top_ = top;
+  rules_ = &rules;
   WorkspaceGlobs globs;
   PackageKind kind = PackageKind::kNpm;
   bool found_file = false;
@@ -136,13 +184,23 @@ WorkspaceOrFailure LoadWorkspace(const std::string& top,
     kind = top_kind;
     found_file = true;
   }
+  kind_ = kind;
+  const std::vector<std::string> specs =
+      PackagePathspecs(globs, ManifestName(kind));
+  if (specs.empty()) return std::nullopt;
+  std::vector<std::string> args = {"ls-files", "-z", "--full-name", "--"};
+  args.insert(args.end(), specs.begin(), specs.end());
+  if (before_listing) before_listing(globs);
+  return StartGit(args, listing_);
+}
+
+WorkspaceOrFailure WorkspaceDiscovery::Finish() {
+  const std::string& top = top_;
+  const WorkspaceRules& rules = *rules_;
   std::vector<FoundPackage> found;
-  const std::string_view manifest = ManifestName(kind);
-  const std::vector<std::string> specs = PackagePathspecs(globs, manifest);
-  if (!specs.empty()) {
-    std::vector<std::string> args = {"ls-files", "-z", "--full-name", "--"};
-    args.insert(args.end(), specs.begin(), specs.end());
-    RunResult run = RunGit(args, kLingerMs);
+  if (listing_.Running()) {
+    const std::string_view manifest = ManifestName(kind_);
+    RunResult run = listing_.Finish(kLingerMs);
     if (run.failure) return *run.failure;
     if (run.signal != 0 || run.status != 0) {
       return Failure{"git ls-files 以状态 " + std::to_string(run.status) +
@@ -150,7 +208,7 @@ WorkspaceOrFailure LoadWorkspace(const std::string& top,
     }
     for (std::string& directory : PackageDirectories(run.output, manifest)) {
       FoundPackage package;
-      ReadPackage(top, directory, kind, package);
+      ReadPackage(top, directory, kind_, package);
       found.push_back(std::move(package));
     }
   }

@@ -742,6 +742,64 @@ wait_for_proposal() {
   expect_commit 'feat(ui): s'
 }
 
+@test "in a workspace the first question comes while git still lists the packages' files; their scopes come with the scope question" {
+  printf 'packages:\n  - "packages/*"\n' > pnpm-workspace.yaml
+  local name
+  for name in core ui; do
+    mkdir -p "packages/$name"
+    printf '{"name": "@org/%s"}\n' "$name" > "packages/$name/package.json"
+  done
+  git add pnpm-workspace.yaml packages
+  git commit -q -m 'chore: the workspace'
+  stage_in packages/ui/a.txt
+  # A git whose listing of the packages' files waits until its sleep, whose
+  # number is slow-pid, is killed, and then lists them.
+  local slow="$BATS_TEST_TMPDIR/slow-bin"
+  mkdir -p "$slow"
+  printf '#!/bin/bash\nif [[ "$1" == ls-files ]]; then sleep 30 & echo $! > %q; wait; fi\nexec %q "$@"\n' \
+    "$BATS_TEST_TMPDIR/slow-pid" "$REAL_GIT" > "$slow/git"
+  chmod 755 "$slow/git"
+  CMT_ENV=("PATH=$slow:$PATH")
+  term_start 80 30
+  term_run
+  wait_until test -s "$BATS_TEST_TMPDIR/slow-pid"
+  local slow_pid
+  slow_pid=$(< "$BATS_TEST_TMPDIR/slow-pid")
+  wait_for_screen "${Q_TYPE% }"
+  ps -o stat= -p "$slow_pid" | grep -qv '^Z'
+  kill "$slow_pid"
+  answer "$Q_TYPE" =1
+  wait_for_screen $'[1] core\n[2] ui\n'"${Q_SCOPE% }"
+  press C-u =ui Enter
+  answer "$Q_SUBJECT" =s
+  answer_rest_empty
+  expect_exit 0
+  expect_commit 'feat(ui): s'
+}
+
+@test "a workspace that cannot be read at a terminal: a broken pnpm-workspace.yaml before the first question, packages that clash after the type question; status 2 either way" {
+  printf 'packages: [\n' > pnpm-workspace.yaml
+  term_start 80 30
+  term_run
+  expect_exit 2
+  wait_for_screen 'pnpm-workspace.yaml:2:1: 错误: 不是有效的 YAML：'
+  [[ $(screen_all) != *"[1] feat"* ]] || { screen_all; return 1; }
+
+  printf 'packages:\n  - "packages/*"\n' > pnpm-workspace.yaml
+  printf '[[packages]]\npath = "packages/b"\nscope = "x"\n' > .git-cmt.toml
+  mkdir -p packages/a packages/b
+  printf '{"name": "@org/x"}\n' > packages/a/package.json
+  printf '{"name": "@other/b"}\n' > packages/b/package.json
+  git add pnpm-workspace.yaml packages
+  term_start 80 30
+  term_run
+  answer "$Q_TYPE" =1
+  expect_exit 2
+  wait_for_screen '.git-cmt.toml:2:8: 错误: 包的范围 "x" 与 packages/a 的包相同'
+  [[ $(screen_all) != *"${Q_SCOPE% }"* ]] || { screen_all; return 1; }
+  expect_no_commit
+}
+
 @test "keys typed ahead answer the scope question as typed, with no proposal before them" {
   commit_touching a.txt 'feat(core): a'
   stage_in a.txt

@@ -98,6 +98,25 @@ scope_list() {
   expect_status 1
 }
 
+@test "through a pipe, a workspace that cannot be read stops the dialogue before its first question, with status 2" {
+  printf 'packages: [\n' > pnpm-workspace.yaml
+  run_cmt $'1\n'
+  expect_status 2
+  expect_bytes "$OUT" ''
+  expect_bytes "$ERR" $'pnpm-workspace.yaml:2:1: 错误: 不是有效的 YAML：did not find expected node content\n'
+
+  # A listed package whose scope is a found one's.
+  printf 'packages:\n  - "packages/*"\n' > pnpm-workspace.yaml
+  printf '[[packages]]\npath = "packages/b"\nscope = "x"\n' > .git-cmt.toml
+  pkg packages/a @org/x
+  pkg packages/b @other/b
+  git add -A
+  run_cmt $'1\n'
+  expect_status 2
+  expect_bytes "$OUT" ''
+  expect_bytes "$ERR" $'.git-cmt.toml:2:8: 错误: 包的范围 "x" 与 packages/a 的包相同\n'
+}
+
 # A workspace with check-scope: packages/app, packages/app/plugins/x (nested)
 # and packages/utils, and a hook that runs the check.
 check_scope_workspace() {
@@ -140,6 +159,43 @@ README.md|docs: no scope|0|
 README.md|fixup! feat(app): squash me|0|
 README.md|chore(release): v1.0.0|0|
 TABLE
+}
+
+@test "check-scope as a hook: a git that cannot list the staged paths fails the check only when the header names a package" {
+  check_scope_workspace
+  echo a >> packages/app/a.js
+  git add -A
+  # A git whose listing of the staged paths fails.
+  local failing="$BATS_TEST_TMPDIR/failing-bin"
+  mkdir -p "$failing"
+  printf '#!/bin/bash\nif [[ "$1" == diff ]]; then echo broken >&2; exit 128; fi\nexec %q "$@"\n' \
+    "$REAL_GIT" > "$failing/git"
+  chmod 755 "$failing/git"
+  CMT_ENV=("PATH=$failing:$PATH")
+  printf 'feat(app): change the app\n' > "$IN"
+  run_cmt_on_input -check -
+  expect_status 2
+  expect_bytes "$ERR" $'git diff --cached 以状态 128 结束，无法检查范围所指的包\n'
+  printf 'docs(readme): no package\n' > "$IN"
+  run_cmt_on_input -check -
+  expect_status 0
+  expect_bytes "$ERR" ''
+}
+
+@test "check-scope as a hook: git's comment settings count where they decide the header's line" {
+  check_scope_workspace
+  git config core.commentChar ';'
+  echo a >> packages/app/a.js
+  git add -A
+  printf 'feat(app): change the app\n; a comment\n' > "$IN"
+  CMT_ENV=(GIT_EDITOR=vi)
+  run_cmt_on_input -check -
+  expect_status 0
+  expect_bytes "$ERR" ''
+  printf 'feat(utils): change utils\n; a comment\n' > "$IN"
+  run_cmt_on_input -check -
+  expect_status 1
+  grep -qF "范围 'utils' 指的是包 utils，但这次提交没有改动它（改动的包：@org/app）" "$ERR"
 }
 
 @test "check-scope over a history: each commit against its own paths, from one git log" {
