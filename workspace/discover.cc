@@ -86,6 +86,9 @@ std::vector<std::string> PackagePathspecs(const WorkspaceGlobs& globs,
     specs.push_back(":(top,glob,exclude)" + base + "**/" +
                     std::string(manifest));
   }
+  // What a package manager installs is none of the workspace's packages,
+  // even when a repository tracks it.
+  specs.emplace_back(":(top,glob,exclude)**/node_modules/**");
   return specs;
 }
 

@@ -40,7 +40,9 @@ namespace gitcmt {
 /// `globs` take: ":(top,glob)GLOB/MANIFEST" for each included glob,
 /// ":(top,glob,exclude)GLOB/MANIFEST" and ":(top,glob,exclude)GLOB/**/MANIFEST"
 /// for each excluded one (a "./" at a glob's start and a '/' at its end
-/// left out). Empty when no glob includes anything.
+/// left out), and ":(top,glob,exclude)**/node_modules/**": what a package
+/// manager installs is no package of the workspace. Empty when no glob
+/// includes anything.
 [[nodiscard]] std::vector<std::string> PackagePathspecs(
     const WorkspaceGlobs& globs, std::string_view manifest);
 

@@ -95,7 +95,8 @@ TEST(ManifestTest, GlobsBecomeGitPathspecsAndTheListingDirectories) {
             (Strings{":(top,glob)packages/*/package.json",
                      ":(top,glob)apps/**/package.json",
                      ":(top,glob,exclude)apps/old/package.json",
-                     ":(top,glob,exclude)apps/old/**/package.json"}));
+                     ":(top,glob,exclude)apps/old/**/package.json",
+                     ":(top,glob,exclude)**/node_modules/**"}));
   EXPECT_TRUE(PackagePathspecs({.include = {}, .exclude = {"x"}}, "Cargo.toml")
                   .empty());
   using namespace std::string_literals;

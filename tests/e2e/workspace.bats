@@ -47,6 +47,7 @@ scope_list() {
   pkg apps/web web '"private": true'
   pkg apps/web/deep deep
   pkg other/x x
+  pkg packages/ui/node_modules/dep dep
   commit_all 'chore: packages'
   pkg packages/untracked untracked
   scope_list
