@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -134,6 +135,15 @@ TEST_F(ScratchDirTest,
   sigemptyset(&block);
   sigaddset(&block, SIGTERM);
   sigprocmask(SIG_BLOCK, &block, &old_mask);
+  // Our standard input, whatever the tests run with, is a pipe with
+  // something in it, which the child must not see.
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(write(input[1], "ours\n", 5), 5);
+  close(input[1]);
+  const int saved_input = dup(STDIN_FILENO);
+  dup2(input[0], STDIN_FILENO);
+  close(input[0]);
   CapturedRun run;
   std::optional<Failure> failure =
       run.Start("/bin/sh",
@@ -141,6 +151,8 @@ TEST_F(ScratchDirTest,
                  "cat; readlink /proc/self/fd/0; "
                  "exec grep -E '^Sig(Blk|Ign)' /proc/self/status"},
                 -1, true);
+  dup2(saved_input, STDIN_FILENO);
+  close(saved_input);
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   signal(SIGINT, old_int);
   ASSERT_FALSE(failure);
@@ -162,8 +174,9 @@ TEST_F(ScratchDirTest,
 TEST(CapturedRun, OneNotFinishedIsKilledAndReaped) {
   for (bool at_once : {false, true}) {
     {
+      // It would never end by itself: without the kill, this test hangs.
       CapturedRun run;
-      ASSERT_FALSE(run.Start("/bin/sleep", {"sleep", "30"}, -1, at_once));
+      ASSERT_FALSE(run.Start("/bin/sleep", {"sleep", "infinity"}, -1, at_once));
       EXPECT_TRUE(run.Running());
     }
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
