@@ -310,6 +310,16 @@ old words
   ! grep -q 'rc.1' crates/b/CHANGELOG.md
   [[ $(grep -c '^- \*\*b:\*\* two' crates/b/CHANGELOG.md) == 1 ]]
   grep -q '^## \[b@0.1.1\](https://github.com/example/crates/compare/b@0.1.0...b@0.1.1) ' crates/b/CHANGELOG.md
+
+  # A crate whose version is the workspace's: told, and left alone.
+  mkdir -p crates/c
+  printf '[package]\nname = "c"\nversion.workspace = true\n' > crates/c/Cargo.toml
+  change 'feat(c): new crate' crates/c/lib.rs
+  run_cmt '' -bump -package c
+  expect_status 0
+  expect_bytes "$ERR" $'crates/c/Cargo.toml 的版本号取自别处，未写入新版本\n'
+  [[ $(git tag --points-at HEAD) == c@0.1.0 ]]
+  [[ $(git show --name-only --format= HEAD) == crates/c/CHANGELOG.md ]]
 }
 
 @test "a package's changelog: a heading of a release HEAD does not reach is replaced; a revert counts in the package it changes" {
