@@ -58,12 +58,8 @@ int WriteChangelog(std::string_view path, const Convention& convention,
         [&out](std::string_view piece) {
           out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         });
-    out.flush();
-    if (!out) {
-      WriteLine(err, "write: 标准输出: 写入失败");
-      return 2;
-    }
-    return 0;
+    // What is streamed is flushed and checked as the rest is written.
+    return WriteOut({}, out, err);
   }
   const std::string file(path);
   FileState state;
