@@ -162,6 +162,22 @@ TEST_F(ScratchDirTest,
       result.output,
       "/dev/null\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 
+  // Straight from the fork, with no shell between that could reset the
+  // mask: nothing blocked, nothing ignored.
+  signal(SIGINT, SIG_IGN);
+  sigprocmask(SIG_BLOCK, &block, &old_mask);
+  CapturedRun grep;
+  failure = grep.Start("/bin/grep",
+                       {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"}, -1,
+                       true);
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  signal(SIGINT, old_int);
+  ASSERT_FALSE(failure);
+  result = grep.Finish(1000);
+  ASSERT_FALSE(result.failure);
+  EXPECT_EQ(result.output,
+            "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+
   CapturedRun missing;
   ASSERT_FALSE(
       missing.Start((dir_ / "missing").string(), {"missing"}, -1, true));
@@ -169,6 +185,19 @@ TEST_F(ScratchDirTest,
   ASSERT_TRUE(result.failure);
   EXPECT_EQ(result.failure->text, "exec: \"" + (dir_ / "missing").string() +
                                       "\": No such file or directory");
+}
+
+TEST(CapturedRun, OverlappingRunsPutSigchldBackAsTheyFoundIt) {
+  auto old_child = signal(SIGCHLD, SIG_IGN);
+  {
+    CapturedRun first;
+    CapturedRun second;
+    ASSERT_FALSE(first.Start("/bin/true", {"true"}, -1, true));
+    ASSERT_FALSE(second.Start("/bin/true", {"true"}, -1, false));
+    EXPECT_EQ(first.Finish(1000).status, 0);
+    EXPECT_EQ(second.Finish(1000).status, 0);
+  }
+  EXPECT_EQ(signal(SIGCHLD, old_child), SIG_IGN);
 }
 
 TEST(CapturedRun, OneNotFinishedIsKilledAndReaped) {

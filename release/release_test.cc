@@ -217,6 +217,8 @@ TEST(ParseTagList, APackagesTagsAreItsPrefixAndAVersion) {
   EXPECT_EQ(names("@org/ui@"), "@org/ui@1.0.0=@org/ui@1.0.0 ");
   EXPECT_EQ(names("v"), "v8.2.0=v8.2.0 ");
   EXPECT_EQ(names("ui@"), "");
+  // With no prefix of its own, the repository's kind of tag: "v" or none.
+  EXPECT_EQ(names(""), "v8.2.0=v8.2.0 ");
 }
 
 // The listing of `git log -z --name-only --format=<kPathLogFormat>`: each

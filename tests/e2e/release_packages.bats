@@ -341,13 +341,15 @@ old words
   echo r >> packages/ui/r.js
   git add -A
   git commit -q -m "Revert \"feat(core): try\"" -m "This reverts commit $tried."
+  change 'feat(ui)：full-width colon' packages/ui/w.js
   run_cmt '' -changelog - -package ui
   expect_status 0
+  expect_bytes "$ERR" $'略过 1 个不符合约定的提交，其中 1 个用了全角标点\n'
   expect_bytes "$OUT" "## 未发布
 
 ### 撤销
 
-- Revert \"feat(core): try\" ($(short HEAD))
+- Revert \"feat(core): try\" ($(short HEAD~1))
 
 ## @org/ui@1.0.0 (2005-04-07)
 "
