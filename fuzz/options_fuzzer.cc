@@ -208,7 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         line.starts_with("-bump 不接受其他参数: \"") ||
         line.starts_with("-notes 不接受其他参数: \"") ||
         line.starts_with("-pre 只能与 -next-version 或 -bump 一起使用") ||
-        line.starts_with("-pre 的标识 \""));
+        line.starts_with("-pre 的标识 \"") ||
+        line.starts_with("-package 只能与 -changelog、-next-version、-bump 或 "
+                         "-notes 一起使用"));
   }
 
   for (std::string_view arg : args) CheckQuote(arg);
