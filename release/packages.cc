@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "base/text.h"
 #include "release/changelog.h"
 #include "release/changelog_file.h"
 #include "release/release.h"
@@ -34,19 +35,12 @@ struct PackageRelease {
 // Whether the listing of `git for-each-ref` (kTagListFormat) holds a tag
 // named `name`.
 bool TagListed(std::string_view listing, std::string_view name) {
-  for (size_t at = 0; at <= listing.size();) {
-    const size_t feed = listing.find('\n', at);
-    const std::string_view line = listing.substr(
-        at,
-        feed == std::string_view::npos ? std::string_view::npos : feed - at);
-    if (line.starts_with(name) && line.size() > name.size() &&
-        line[name.size()] == '\0') {
-      return true;
-    }
-    if (feed == std::string_view::npos) break;
-    at = feed + 1;
-  }
-  return false;
+  bool listed = false;
+  ForEachLine(listing, [&](std::string_view line, size_t) {
+    listed = listed || (line.starts_with(name) && line.size() > name.size() &&
+                        line[name.size()] == '\0');
+  });
+  return listed;
 }
 
 // The released packages the mode is about: `only`, or every released one.
@@ -137,15 +131,11 @@ bool NextOf(PackageRelease& release, const Listing& listing, ReleaseLog& log,
 const Package* PackageOfTag(const Workspace& workspace, std::string_view tag) {
   const Package* found = nullptr;
   for (const Package& package : workspace.packages()) {
-    const std::string& prefix = package.tag_prefix;
-    if (!tag.starts_with(prefix)) continue;
-    if (found != nullptr && found->tag_prefix.size() >= prefix.size()) {
+    if (found != nullptr &&
+        found->tag_prefix.size() >= package.tag_prefix.size()) {
       continue;
     }
-    std::optional<Version> version = ParseVersionTag(tag.substr(prefix.size()));
-    if (version && (version->prefix.empty() || prefix.empty())) {
-      found = &package;
-    }
+    if (ParsePackageTag(tag, package.tag_prefix)) found = &package;
   }
   return found;
 }

@@ -56,17 +56,8 @@ std::vector<VersionTag> ParseTagList(std::string_view output, bool prereleases,
     if (f[1] == "commit") commit = f[2];
     if (f[1] == "tag" && f[3] == "commit") commit = f[4];
     if (commit.empty()) continue;
-    std::optional<Version> version;
-    if (!prefix) {
-      version = ParseVersionTag(f[0]);
-    } else if (f[0].starts_with(*prefix)) {
-      std::optional<Version> own = ParseVersionTag(f[0].substr(prefix->size()));
-      // "v" belongs to the prefix: "create-vite@v1.0.0" is none of its.
-      if (own && (own->prefix.empty() || prefix->empty())) {
-        own->prefix.insert(0, *prefix);
-        version = std::move(own);
-      }
-    }
+    std::optional<Version> version =
+        prefix ? ParsePackageTag(f[0], *prefix) : ParseVersionTag(f[0]);
     if (!version || version->Stable() == prereleases) continue;
     tags.push_back({.name = std::string(f[0]),
                     .version = std::move(*version),

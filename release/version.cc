@@ -137,6 +137,16 @@ std::optional<Version> ParseVersionTag(std::string_view name) {
   return v;
 }
 
+std::optional<Version> ParsePackageTag(std::string_view name,
+                                       std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  std::optional<Version> own = ParseVersionTag(name.substr(prefix.size()));
+  // "v" belongs to the prefix: "create-vite@v1.0.0" is none of its.
+  if (!own || (!own->prefix.empty() && !prefix.empty())) return std::nullopt;
+  own->prefix.insert(0, prefix);
+  return own;
+}
+
 int ComparePrecedence(const Version& a, const Version& b) {
   if (int c = CompareNumbers(a.major, b.major)) return c;
   if (int c = CompareNumbers(a.minor, b.minor)) return c;

@@ -47,6 +47,13 @@ struct Version {
 /// or a number too large for 64 bits, gives no value.
 [[nodiscard]] std::optional<Version> ParseVersionTag(std::string_view name);
 
+/// Reads `name` as a tag of a package whose tags start with `prefix`:
+/// `prefix` and then a version as `ParseVersionTag` reads it, without "v"
+/// unless `prefix` is empty ("create-vite@9.1.2"; "create-vite@v9.1.2" is
+/// none). The version's `prefix` is the whole prefix of the tag.
+[[nodiscard]] std::optional<Version> ParsePackageTag(std::string_view name,
+                                                     std::string_view prefix);
+
 /// Compares by Semantic Versioning precedence: the three numbers, then a
 /// release above its pre-releases, then the pre-release identifiers one by
 /// one (numeric ones as numbers and below alphanumeric ones, a shorter list
