@@ -29,22 +29,40 @@ TEST(RunCaptured, KeepsBothStreamsInOrder) {
   EXPECT_EQ(run.signal, 0);
 }
 
+// SIGINT ignored and SIGTERM blocked for its lifetime, as a shell may
+// start the tool: what a child must not inherit.
+class SignalsLeftAsAShellMay {
+ public:
+  SignalsLeftAsAShellMay() : old_int_(signal(SIGINT, SIG_IGN)) {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    sigprocmask(SIG_BLOCK, &block, &old_mask_);
+  }
+  SignalsLeftAsAShellMay(const SignalsLeftAsAShellMay&) = delete;
+  SignalsLeftAsAShellMay& operator=(const SignalsLeftAsAShellMay&) = delete;
+  ~SignalsLeftAsAShellMay() {
+    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+    signal(SIGINT, old_int_);
+  }
+
+ private:
+  sighandler_t old_int_;
+  sigset_t old_mask_{};
+};
+
 TEST(RunCaptured, ChildGetsNullInputAndCleanSignals) {
   // Even with signals ignored and blocked here, the child starts clean.
-  auto old_int = signal(SIGINT, SIG_IGN);
-  sigset_t block;
-  sigset_t old_mask;
-  sigemptyset(&block);
-  sigaddset(&block, SIGTERM);
-  sigprocmask(SIG_BLOCK, &block, &old_mask);
-  RunResult run = RunCaptured(
-      "/bin/sh",
-      {"sh", "-c",
-       // exec: a shell waiting for a child may block signals meanwhile.
-       "cat; readlink /proc/self/fd/0; "
-       "exec grep -E '^Sig(Blk|Ign)' /proc/self/status"});
-  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  signal(SIGINT, old_int);
+  RunResult run;
+  {
+    const SignalsLeftAsAShellMay signals;
+    run = RunCaptured(
+        "/bin/sh",
+        {"sh", "-c",
+         // exec: a shell waiting for a child may block signals meanwhile.
+         "cat; readlink /proc/self/fd/0; "
+         "exec grep -E '^Sig(Blk|Ign)' /proc/self/status"});
+  }
   ASSERT_FALSE(run.failure);
   EXPECT_EQ(
       run.output,
@@ -129,12 +147,6 @@ TEST_F(ScratchDirTest, CapturedRunsGoOnTogetherAndFinishInEitherOrder) {
 
 TEST_F(ScratchDirTest,
        ARunStartedAtOnceStartsCleanAndTellsWhenFinishedThatItCannotRun) {
-  auto old_int = signal(SIGINT, SIG_IGN);
-  sigset_t block;
-  sigset_t old_mask;
-  sigemptyset(&block);
-  sigaddset(&block, SIGTERM);
-  sigprocmask(SIG_BLOCK, &block, &old_mask);
   // Our standard input, whatever the tests run with, is a pipe with
   // something in it, which the child must not see.
   int input[2];
@@ -145,16 +157,17 @@ TEST_F(ScratchDirTest,
   dup2(input[0], STDIN_FILENO);
   close(input[0]);
   CapturedRun run;
-  std::optional<Failure> failure =
-      run.Start("/bin/sh",
-                {"sh", "-c",
-                 "cat; readlink /proc/self/fd/0; "
-                 "exec grep -E '^Sig(Blk|Ign)' /proc/self/status"},
-                -1, true);
+  std::optional<Failure> failure;
+  {
+    const SignalsLeftAsAShellMay signals;
+    failure = run.Start("/bin/sh",
+                        {"sh", "-c",
+                         "cat; readlink /proc/self/fd/0; "
+                         "exec grep -E '^Sig(Blk|Ign)' /proc/self/status"},
+                        -1, true);
+  }
   dup2(saved_input, STDIN_FILENO);
   close(saved_input);
-  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  signal(SIGINT, old_int);
   ASSERT_FALSE(failure);
   RunResult result = run.Finish(1000);
   ASSERT_FALSE(result.failure);
@@ -164,14 +177,13 @@ TEST_F(ScratchDirTest,
 
   // Straight from the fork, with no shell between that could reset the
   // mask: nothing blocked, nothing ignored.
-  signal(SIGINT, SIG_IGN);
-  sigprocmask(SIG_BLOCK, &block, &old_mask);
   CapturedRun grep;
-  failure = grep.Start("/bin/grep",
-                       {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"}, -1,
-                       true);
-  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  signal(SIGINT, old_int);
+  {
+    const SignalsLeftAsAShellMay signals;
+    failure = grep.Start("/bin/grep",
+                         {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"},
+                         -1, true);
+  }
   ASSERT_FALSE(failure);
   result = grep.Finish(1000);
   ASSERT_FALSE(result.failure);
