@@ -38,6 +38,14 @@ said() {
   fi
 }
 
+# new_repository DIR: an empty repository at DIR where git starts no
+# housekeeping of its own while it is timed.
+new_repository() {
+  git init -q -b main "$1"
+  git -C "$1" config gc.auto 0
+  git -C "$1" config maintenance.auto false
+}
+
 # --- One package's changelog on vite's history ------------------------------------
 # vite's own team file would list its core package, tagged v8.2.0, and
 # plugin-legacy, tagged plugin-legacy@8.2.3; create-vite is found in the
@@ -50,9 +58,7 @@ if [[ -f $vite_history ]]; then
   vite=$packages_work/vite
   (
     export HOME=$work/home GIT_CONFIG_NOSYSTEM=1
-    git init -q -b main "$vite"
-    git -C "$vite" config gc.auto 0
-    git -C "$vite" config maintenance.auto false
+    new_repository "$vite"
     xz -dc "$vite_history" | git -C "$vite" fast-import --quiet
     git -C "$vite" checkout -q main
     cd "$vite" || exit 1
@@ -99,9 +105,7 @@ echo "Packages: next version of 50 packages, 100,000 commits ..."
 workspace=$packages_work/workspace
 (
   export HOME=$work/home GIT_CONFIG_NOSYSTEM=1
-  git init -q -b main "$workspace"
-  git -C "$workspace" config gc.auto 0
-  git -C "$workspace" config maintenance.auto false
+  new_repository "$workspace"
   cd "$workspace" || exit 1
   start=$(date +%s.%N)
   "$build/bench/make_history" 100000 50
